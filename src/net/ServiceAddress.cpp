@@ -1,0 +1,86 @@
+#include "ServiceAddress.h"
+
+#include "BuildConfig.h"
+
+namespace {
+
+QByteArray& servicePage() {
+    static QByteArray url = QByteArrayLiteral(VESZTA_SERVICE_PAGE_URL);
+    return url;
+}
+
+bool isKeptInValue(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return QByteArrayView("-._~!$'()*,/:;?@").contains(c);
+}
+
+bool isKeptInAddress(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > 0x20 && u < 0x7f;
+}
+
+template <typename Keep>
+QByteArray percentEncode(QStringView text, Keep keep) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        if (keep(c)) {
+            out += c;
+        } else {
+            const auto u = static_cast<unsigned char>(c);
+            out += '%';
+            out += Hex[u >> 4];
+            out += Hex[u & 0x0f];
+        }
+    }
+    return out;
+}
+
+QByteArray request(QStringView operation, QStringView inserted = {}) {
+    QString address = QString::fromUtf8(ServicePageUrl());
+    address += u"?T=";
+    address += operation;
+    address += inserted;
+    return EncodeAddress(address);
+}
+
+} // namespace
+
+QByteArray ServicePageUrl() {
+    return servicePage();
+}
+
+void SetServicePageUrl(const QByteArray& url) {
+    servicePage() = url;
+}
+
+QByteArray BrandsAddress() {
+    return request(u"GetBrands");
+}
+
+QByteArray TypesAddress() {
+    return request(u"GetTypes");
+}
+
+QByteArray SearchParamAddress() {
+    return request(u"GetSearchParam");
+}
+
+QByteArray SearchAddress(QStringView queryText) {
+    return request(u"Search", queryText);
+}
+
+QByteArray ProductAddress(QStringView productId) {
+    return request(u"Product&ID=", EncodeQueryValue(productId));
+}
+
+QString EncodeQueryValue(QStringView value) {
+    return QString::fromLatin1(percentEncode(value, isKeptInValue));
+}
+
+QByteArray EncodeAddress(QStringView address) {
+    return percentEncode(address, isKeptInAddress);
+}
