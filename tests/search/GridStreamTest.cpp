@@ -361,3 +361,42 @@ TEST(GridStream, WriterAndReaderRoundTrip) {
 }
 
 } // namespace
+
+namespace {
+
+// Bodies cut, spliced and sprinkled with the format's own characters either
+// load or fail with a GridStreamError, and what loads stays inside the table.
+TEST(GridStream, MangledBodiesLoadOrFailCleanly) {
+    const QString alphabet = QStringView(u"0123456789,-+cw \r\n\t\b\x01\0x轴").toString();
+    std::mt19937 random(7);
+    const auto pick = [&random](qsizetype n) { return qsizetype(random() % quint64(n)); };
+    for (int round = 0; round < 5000; ++round) {
+        QString body = SevenLines;
+        for (int edits = 1 + int(pick(8)); edits > 0; --edits) {
+            const qsizetype at = pick(body.size() + 1);
+            switch (pick(3)) {
+            case 0:
+                body.insert(at, alphabet[pick(alphabet.size())]);
+                break;
+            case 1:
+                body.remove(at, 1 + pick(4));
+                break;
+            default:
+                body.insert(at, body.sliced(pick(body.size())));
+            }
+        }
+        GridTable table;
+        try {
+            GridStream::Read(body, table);
+        } catch (const GridStreamError&) {
+        }
+        ASSERT_GE(table.columnCount(), 1);
+        ASSERT_GE(table.rowCount(), 1);
+        table.forEachCell([&](int column, int row, QStringView) {
+            ASSERT_LT(column, table.columnCount());
+            ASSERT_LT(row, table.rowCount());
+        });
+    }
+}
+
+} // namespace

@@ -152,3 +152,27 @@ TEST(BuildSearchQuery, ReportsTheFirstFailingDimension) {
 }
 
 } // namespace
+
+namespace {
+
+// Whatever the user types, the rule either rejects it or gives a number that
+// the rule itself accepts unchanged.
+TEST(NumberRule, AcceptedTextsNormaliseToAFixedPoint) {
+    const QString alphabet = u"0123456789.+-eE ,x\t"_s;
+    std::uint32_t state = 1;
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        for (int n = 0; n < 12; ++n) {
+            state = state * 1103515245u + 12345u;
+            if ((state >> 16) % 5 == 0)
+                break;
+            text += alphabet[(state >> 8) % alphabet.size()];
+        }
+        const std::optional<QString> value = NumberRule::Apply(text, u".");
+        if (value) {
+            ASSERT_EQ(NumberRule::Apply(*value, u"."), value) << text.toStdString();
+        }
+    }
+}
+
+} // namespace
