@@ -1,0 +1,192 @@
+#include "T_httpgetthread.h"
+
+#include "CharsetDecoder.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::mutex limitsMutex;
+HttpLimits limits;
+std::atomic<bool> abandoned{false};
+
+void initialiseCurlOnce() {
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    Q_UNUSED(initialised);
+}
+
+bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
+    return text.size() >= prefix.size()
+           && text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+// What one transfer collects: the final response's headers and its body.
+struct Transfer {
+    QByteArray body;
+    QByteArray contentType;
+    bool hasLocation = false;
+    qint64 maxBodyBytes = 0;
+    std::chrono::seconds idleTimeout{0};
+    std::chrono::steady_clock::time_point lastReceived = std::chrono::steady_clock::now();
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        transfer->lastReceived = std::chrono::steady_clock::now();
+        const QByteArrayView line(data, qsizetype(size * count));
+        // Each response (an interim 100 too) begins with its status line.
+        if (startsWithNoCase(line, "HTTP/")) {
+            transfer->contentType.clear();
+            transfer->hasLocation = false;
+        } else if (startsWithNoCase(line, "Location:")) {
+            transfer->hasLocation = true;
+        } else if (startsWithNoCase(line, "Content-Type:")) {
+            transfer->contentType = line.sliced(13).toByteArray().trimmed();
+        }
+        return size * count;
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        transfer->lastReceived = std::chrono::steady_clock::now();
+        const auto bytes = qint64(size * count);
+        if (transfer->body.size() + bytes > transfer->maxBodyBytes)
+            return 0; // fails the transfer
+        transfer->body.append(data, qsizetype(bytes));
+        return size * count;
+    }
+
+    // libcurl calls it about once a second at least, also while nothing
+    // arrives; a non-zero answer fails the transfer.
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        const auto* transfer = static_cast<const Transfer*>(self);
+        const bool idle =
+            std::chrono::steady_clock::now() - transfer->lastReceived > transfer->idleTimeout;
+        return abandoned.load() || idle ? 1 : 0;
+    }
+};
+
+} // namespace
+
+HttpLimits CurrentHttpLimits() {
+    const std::lock_guard lock(limitsMutex);
+    return limits;
+}
+
+void SetHttpLimits(const HttpLimits& newLimits) {
+    const std::lock_guard lock(limitsMutex);
+    limits = newLimits;
+}
+
+void AbandonHttpRequests() {
+    abandoned = true;
+}
+
+// The HTTP client of one worker: an easy handle that asks exactly what the
+// catalogue service expects and nothing more.
+struct THttpGetThread::Client {
+    struct HandleDeleter {
+        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    };
+    struct ListDeleter {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+
+    std::unique_ptr<CURL, HandleDeleter> handle;
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+
+    Client() {
+        initialiseCurlOnce();
+        handle.reset(curl_easy_init());
+        // After Host, in this order; a given Accept replaces libcurl's own.
+        for (const char* header :
+             {"Accept: text/html, */*", "Accept-Encoding: identity", "User-Agent: Http-Get-Tobrel"})
+            headers.reset(curl_slist_append(headers.release(), header));
+    }
+
+    // The body as text; empty after any failure.
+    QString get(const QByteArray& url) {
+        if (!handle || !headers || abandoned)
+            return {};
+        CURL* const h = handle.get();
+        const HttpLimits bounds = CurrentHttpLimits();
+        Transfer transfer;
+        transfer.maxBodyBytes = bounds.maxBodyBytes;
+        transfer.idleTimeout = bounds.idleTimeout;
+
+        curl_easy_setopt(h, CURLOPT_URL, url.constData());
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+        curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(bounds.connectTimeout.count()));
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bounds.maxBodyBytes));
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+        if (curl_easy_perform(h) != CURLE_OK)
+            return {};
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status > 299)
+            return {};
+        // A 2xx that points elsewhere is a redirection, which is not followed.
+        if (transfer.hasLocation && status != 201)
+            return {};
+        return DecodeBody(transfer.body, transfer.contentType);
+    }
+};
+
+THttpGetThread::THttpGetThread() = default;
+
+THttpGetThread::~THttpGetThread() = default;
+
+void THttpGetThread::Execute() {
+    Body.clear();
+    try {
+        if (!Http)
+            Http = std::make_unique<Client>();
+        Body = Http->get(Url);
+        if (Body.isEmpty())
+            FireHttpError(HttpFailureMessage);
+        else if (OnHttpDone)
+            OnHttpDone(this);
+    } catch (...) {
+        FireHttpError(HttpFailureMessage);
+    }
+}
+
+void THttpGetThread::FireHttpError(const QString& message) {
+    // Taken out before the call, so that a failure is reported once even when
+    // the handler throws.
+    const HttpErrorEvent handler = std::exchange(OnHttpError, nullptr);
+    if (!handler)
+        return;
+    try {
+        handler(this, message);
+    } catch (...) {
+        // Nothing is left to report it to.
+    }
+}
+
+QString HttpGet(const QByteArray& url, HttpErrorEvent onError, HttpDoneEvent onDone) {
+    THttpGetThread worker;
+    worker.Url = url;
+    worker.OnHttpError = std::move(onError);
+    worker.OnHttpDone = std::move(onDone);
+    worker.Execute();
+    return worker.Body;
+}

@@ -1,0 +1,121 @@
+#include "Notices.h"
+
+#include "FakeMessageService.h"
+#include "NoticeRecorder.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TEST(Notices, MessageNumbers) {
+    EXPECT_EQ(WM_FADE, 1025u);
+    EXPECT_EQ(WM_TASK_DATA, 1026u);
+    EXPECT_EQ(WM_TASK_FAILED, 1027u);
+}
+
+TEST(Notices, FromTheGuiThreadTheTargetHandlesTheNoticeAtOnce) {
+    NoticeRecorder target;
+    EXPECT_TRUE(SendNotice(target.Handle(), WM_TASK_DATA, 0, 0));
+    ASSERT_EQ(target.notices.size(), 1u);
+    EXPECT_EQ(target.notices[0].thread, QThread::currentThread());
+}
+
+TEST(Notices, FromAWorkerTheSenderWaitsUntilTheGuiThreadHasHandledIt) {
+    NoticeRecorder target;
+    std::atomic<bool> returned{false};
+    QString text = u"body"_s;
+    std::thread worker([&] {
+        EXPECT_TRUE(SendNotice(target.Handle(), WM_TASK_DATA, 1, reinterpret_cast<qintptr>(&text)));
+        returned = true;
+    });
+    // The handler sees the sender still waiting.
+    bool senderWaited = false;
+    target.onNotice = [&] { senderWaited = !returned; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+    worker.join();
+    ASSERT_EQ(target.notices.size(), 1u);
+    EXPECT_EQ(target.notices[0], delivered(u"body"_s));
+    EXPECT_EQ(target.notices[0].thread, QThread::currentThread());
+    EXPECT_TRUE(senderWaited);
+}
+
+TEST(Notices, ANoticeToAHandleThatIsGoneIsLost) {
+    NoticeHandle handle = 0;
+    {
+        NoticeRecorder target;
+        handle = target.Handle();
+    }
+    EXPECT_FALSE(SendNotice(handle, WM_TASK_DATA, 0, 0));
+    EXPECT_FALSE(SendNotice(0, WM_TASK_DATA, 0, 0));
+    std::thread worker([handle] { EXPECT_FALSE(SendNotice(handle, WM_TASK_DATA, 0, 0)); });
+    worker.join();
+}
+
+// The target goes away just before or while the send waits, as the threads
+// happen to interleave; either way the sender is released and the notice lost.
+TEST(Notices, ATargetDestroyedWhileASendWaitsReleasesTheSender) {
+    for (int round = 0; round < 50; ++round) {
+        auto target = std::make_unique<NoticeRecorder>();
+        std::atomic<bool> sending{false};
+        std::atomic<int> result{-1};
+        std::thread worker([&sending, &result, handle = target->Handle()] {
+            sending = true;
+            result = SendNotice(handle, WM_TASK_DATA, 0, 0) ? 1 : 0;
+        });
+        while (!sending)
+            std::this_thread::yield();
+        target.reset();
+        worker.join();
+        EXPECT_EQ(result, 0);
+    }
+    QCoreApplication::processEvents(); // deliveries posted meanwhile find no target
+}
+
+TEST(Notices, HandlesAreNeverReused) {
+    NoticeHandle first = 0;
+    {
+        NoticeRecorder target;
+        first = target.Handle();
+    }
+    NoticeRecorder second;
+    EXPECT_NE(second.Handle(), first);
+}
+
+TEST(Notices, MessageFromAWorkerWaitsUntilTheBoxIsClosed) {
+    FakeMessageService service;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        ShowMessageAndWait(u"提示"_s, u"获取远程数据失败！"_s);
+        returned = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.openCount() == 1; }, 5000));
+    QTest::qWait(20);
+    EXPECT_FALSE(returned);
+    service.closeAll();
+    worker.join();
+    ASSERT_EQ(service.boxes.size(), 1u);
+    EXPECT_EQ(service.boxes[0].caption, u"提示"_s);
+    EXPECT_EQ(service.boxes[0].text, u"获取远程数据失败！"_s);
+    EXPECT_FALSE(service.boxes[0].modal);
+}
+
+TEST(Notices, SeveralBoxesCanBeUpAtOnce) {
+    FakeMessageService service;
+    std::thread first([] { ShowMessageAndWait(u"提示"_s, u"one"_s); });
+    std::thread second([] { ShowMessageAndWait(u"提示"_s, u"two"_s); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.openCount() == 2; }, 5000));
+    service.closeAll();
+    first.join();
+    second.join();
+}
+
+} // namespace
