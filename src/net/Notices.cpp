@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -14,20 +15,29 @@
 
 namespace {
 
-// One cross-thread call that a worker waits for.
+// One piece of work that a worker hands to the GUI thread and waits for.
+struct PendingCall;
+using CallPointer = std::shared_ptr<PendingCall>;
+
 struct PendingCall {
     enum class State { Waiting, Running, Done, Abandoned };
+    // Runs on the GUI thread; marks the call done itself, at once or later
+    // (a box that stays up until the user closes it).
+    std::function<void(const CallPointer&)> work;
     NoticeHandle target = 0;
     State state = State::Waiting;
     // A message box stops holding its worker when the application quits; a
     // notice handler that runs is always waited for, since it reads the
     // sender's data.
     bool endsAtShutdown = false;
+
+    bool settled() const { return state == State::Done || state == State::Abandoned; }
 };
 
-// The process-wide registry of notice targets and of the calls waiting on the
-// GUI thread. One mutex guards it all; the GUI thread holds it only briefly,
-// never while a handler runs.
+// The process-wide registry of notice targets and the queue of calls for the
+// GUI thread. One mutex guards it all, so that everything a worker hands over
+// passes through it; the GUI thread holds it only briefly, never while a
+// handler runs.
 class Registry {
 public:
     static Registry& instance() {
@@ -45,38 +55,43 @@ public:
     void remove(NoticeHandle handle) {
         const std::lock_guard lock(mutex_);
         targets_.erase(handle);
-        for (const CallPointer& call : pending_) {
-            if (call->state == PendingCall::State::Waiting && call->target == handle)
-                call->state = PendingCall::State::Abandoned;
-        }
-        changed_.notify_all();
+        abandon([handle](const PendingCall& call) {
+            return call.state == PendingCall::State::Waiting && call.target == handle;
+        });
     }
 
     void shutdown() {
         const std::lock_guard lock(mutex_);
         shuttingDown_ = true;
-        for (const CallPointer& call : pending_) {
-            if (call->state == PendingCall::State::Waiting
-                || (call->state == PendingCall::State::Running && call->endsAtShutdown))
-                call->state = PendingCall::State::Abandoned;
-        }
-        changed_.notify_all();
+        abandon([](const PendingCall& call) {
+            return call.state == PendingCall::State::Waiting
+                   || (call.state == PendingCall::State::Running && call.endsAtShutdown);
+        });
     }
 
     bool send(NoticeHandle handle, uint message, quintptr wParam, qintptr lParam);
     void showMessageAndWait(const QString& caption, const QString& text);
 
 private:
-    using CallPointer = std::shared_ptr<PendingCall>;
+    static bool onGuiThread() {
+        const QCoreApplication* app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
 
-    // Posts `work` to the GUI thread as `call` and waits until it has run or
-    // was abandoned. `work` gets the call to mark done itself when it finishes
-    // later than its own return (a box that stays up). False when abandoned.
-    bool runOnGuiThread(const CallPointer& call, std::function<void(const CallPointer&)> work,
-                        std::unique_lock<std::mutex>& lock);
+    template <typename Predicate>
+    void abandon(Predicate matches) {
+        for (const CallPointer& call : waiting_) {
+            if (matches(*call))
+                call->state = PendingCall::State::Abandoned;
+        }
+        changed_.notify_all();
+    }
 
-    // Runs `work` for `call` on the GUI thread unless it has been abandoned.
-    void deliver(const CallPointer& call, const std::function<void(const CallPointer&)>& work);
+    // Queues `call` for the GUI thread and waits until it is settled; true
+    // when it was done rather than abandoned.
+    bool runOnGuiThread(const CallPointer& call, std::unique_lock<std::mutex>& lock);
+    // On the GUI thread: runs every queued call that is still waiting.
+    void drain();
 
     void finish(const CallPointer& call) {
         const std::lock_guard lock(mutex_);
@@ -85,46 +100,48 @@ private:
         changed_.notify_all();
     }
 
-    static bool onGuiThread() {
-        const QCoreApplication* app = QCoreApplication::instance();
-        return app && QThread::currentThread() == app->thread();
-    }
-
     std::mutex mutex_;
     std::condition_variable changed_;
     std::unordered_map<NoticeHandle, NoticeTarget*> targets_;
-    std::vector<CallPointer> pending_;
+    std::deque<CallPointer> queue_;    // not yet taken by the GUI thread
+    std::vector<CallPointer> waiting_; // every call whose worker waits
     NoticeHandle lastHandle_ = 0;
     bool shuttingDown_ = false;
 };
 
-bool Registry::runOnGuiThread(const CallPointer& call, std::function<void(const CallPointer&)> work,
-                              std::unique_lock<std::mutex>& lock) {
+bool Registry::runOnGuiThread(const CallPointer& call, std::unique_lock<std::mutex>& lock) {
     QCoreApplication* const app = QCoreApplication::instance();
     if (!app)
         return false;
-    pending_.push_back(call);
-    // Posted while the registry is locked, so a shutdown cannot slip between
-    // the check of the caller and the post.
+    queue_.push_back(call);
+    waiting_.push_back(call);
+    // The post carries no data: the GUI thread takes the call from the queue
+    // under the registry's mutex. Posted while that mutex is held, so that a
+    // shutdown cannot slip between the caller's check and the post.
     QMetaObject::invokeMethod(
-        app, [this, call, work = std::move(work)] { deliver(call, work); }, Qt::QueuedConnection);
-    changed_.wait(lock, [&call] {
-        return call->state == PendingCall::State::Done
-               || call->state == PendingCall::State::Abandoned;
-    });
-    std::erase(pending_, call);
+        app, [] { instance().drain(); }, Qt::QueuedConnection);
+    changed_.wait(lock, [&call] { return call->settled(); });
+    std::erase(waiting_, call);
     return call->state == PendingCall::State::Done;
 }
 
-void Registry::deliver(const CallPointer& call,
-                       const std::function<void(const CallPointer&)>& work) {
-    {
-        const std::lock_guard lock(mutex_);
-        if (call->state != PendingCall::State::Waiting)
-            return;
-        call->state = PendingCall::State::Running;
+void Registry::drain() {
+    for (;;) {
+        CallPointer call;
+        {
+            const std::lock_guard lock(mutex_);
+            while (!queue_.empty() && !call) {
+                call = std::move(queue_.front());
+                queue_.pop_front();
+                if (call->state != PendingCall::State::Waiting)
+                    call.reset();
+            }
+            if (!call)
+                return;
+            call->state = PendingCall::State::Running;
+        }
+        call->work(call);
     }
-    work(call);
 }
 
 bool Registry::send(NoticeHandle handle, uint message, quintptr wParam, qintptr lParam) {
@@ -144,27 +161,25 @@ bool Registry::send(NoticeHandle handle, uint message, quintptr wParam, qintptr 
 
     auto call = std::make_shared<PendingCall>();
     call->target = handle;
-    return runOnGuiThread(
-        call,
-        [this, handle, message, wParam, lParam](const CallPointer& running) {
-            // The call is marked done even when the handler throws, so that
-            // the sender never waits for a handler that has ended.
-            struct Finish {
-                Registry* registry;
-                const CallPointer& call;
-                ~Finish() { registry->finish(call); }
-            } finish{this, running};
-            NoticeTarget* target = nullptr;
-            {
-                const std::lock_guard guard(mutex_);
-                const auto it = targets_.find(handle);
-                if (it != targets_.end())
-                    target = it->second;
-            }
-            if (target)
-                target->NoticeEvent(message, wParam, lParam);
-        },
-        lock);
+    call->work = [this, handle, message, wParam, lParam](const CallPointer& running) {
+        // Marked done even when the handler throws, so that the sender never
+        // waits for a handler that has ended.
+        struct Finish {
+            Registry* registry;
+            const CallPointer& call;
+            ~Finish() { registry->finish(call); }
+        } finish{this, running};
+        NoticeTarget* target = nullptr;
+        {
+            const std::lock_guard guard(mutex_);
+            const auto it = targets_.find(handle);
+            if (it != targets_.end())
+                target = it->second;
+        }
+        if (target)
+            target->NoticeEvent(message, wParam, lParam);
+    };
+    return runOnGuiThread(call, lock);
 }
 
 void Registry::showMessageAndWait(const QString& caption, const QString& text) {
@@ -180,18 +195,18 @@ void Registry::showMessageAndWait(const QString& caption, const QString& text) {
     }
     auto call = std::make_shared<PendingCall>();
     call->endsAtShutdown = true;
-    runOnGuiThread(
-        call,
-        [this, caption, text](const CallPointer& shown) {
-            MessageService* const service = MessageService::Instance();
-            if (!service) {
-                finish(shown);
-                return;
-            }
-            service->ShowNonModal(caption, text, [this, shown] { finish(shown); });
-        },
-        lock);
+    call->work = [this, caption, text](const CallPointer& shown) {
+        MessageService* const service = MessageService::Instance();
+        if (!service) {
+            finish(shown);
+            return;
+        }
+        service->ShowNonModal(caption, text, [this, shown] { finish(shown); });
+    };
+    runOnGuiThread(call, lock);
 }
+
+std::atomic<MessageService*> messageService{nullptr};
 
 } // namespace
 
@@ -212,10 +227,6 @@ void ShowMessageAndWait(const QString& caption, const QString& text) {
 
 void ShutdownNotices() {
     Registry::instance().shutdown();
-}
-
-namespace {
-std::atomic<MessageService*> messageService{nullptr};
 }
 
 MessageService* MessageService::Instance() {
