@@ -79,22 +79,23 @@ QString CodeList::DelimitedText() const {
     for (int i = 0; i < Count(); ++i) {
         if (i > 0)
             result += Delimiter;
-        const QString& line = lines_[i].text;
-        const bool needsQuotes = std::any_of(line.begin(), line.end(),
-                                             [](QChar c) { return c == Quote || isSeparator(c); });
-        if (!needsQuotes) {
-            result += line;
-            continue;
-        }
-        result += Quote;
-        for (const QChar c : line) {
-            if (c == Quote)
-                result += Quote;
-            result += c;
-        }
-        result += Quote;
+        result += QuotedLine(lines_[i].text);
     }
     return result;
+}
+
+QString CodeList::QuotedLine(const QString& line) {
+    const bool needsQuotes =
+        std::any_of(line.begin(), line.end(), [](QChar c) { return c == Quote || isSeparator(c); });
+    if (!needsQuotes)
+        return line;
+    QString quoted = Quote;
+    for (const QChar c : line) {
+        if (c == Quote)
+            quoted += Quote;
+        quoted += c;
+    }
+    return quoted + Quote;
 }
 
 void CodeList::SetDelimitedText(QStringView text) {

@@ -36,6 +36,11 @@ public:
     QString DelimitedText() const;
     void SetDelimitedText(QStringView text);
 
+    // One line as the text form writes it: enclosed in quotation marks, with
+    // every quotation mark inside doubled, when it holds a quotation mark or a
+    // separator.
+    static QString QuotedLine(const QString& line);
+
 private:
     struct Entry {
         QString text;

@@ -1,0 +1,267 @@
+#include "CatalogueService.h"
+
+#include "CatalogueDatabase.h"
+#include "CodeList.h"
+#include "GridStream.h"
+#include "GridTable.h"
+#include "ProductPage.h"
+#include "SearchQuery.h"
+
+#include <QStringDecoder>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+// What the service hands out as the search template: every placeholder as
+// one query parameter, with the "&" that separates it from "T=Search".
+const char* const SearchTemplate =
+    "&BrandID=$BrandID$&TypeID=$ProductTypeID$&ModelType=$ModelType$&Model=$Model$"
+    "&InnerDia=$InnerDia$&OuterDia=$OuterDia$&Thickness=$Thickness$";
+
+const char* const PlainText = "text/plain; charset=utf-8";
+
+ServiceResponse text(int status, const QString& body) {
+    return {status, PlainText, body.toUtf8()};
+}
+
+ServiceResponse error(int status, const char* message) {
+    return {status, PlainText, QByteArray(message) + '\n'};
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-decoded as UTF-8, "+" as a space; nothing for a malformed escape or
+// bytes that are not UTF-8.
+std::optional<QString> decodeComponent(std::string_view raw) {
+    QByteArray bytes;
+    bytes.reserve(qsizetype(raw.size()));
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '+') {
+            bytes += ' ';
+        } else if (c == '%') {
+            const int high = i + 1 < raw.size() ? hexValue(raw[i + 1]) : -1;
+            const int low = i + 2 < raw.size() ? hexValue(raw[i + 2]) : -1;
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            bytes += char(high * 16 + low);
+            i += 2;
+        } else {
+            bytes += c;
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+// The query's parameters; the first of several with one name counts.
+std::optional<std::map<QString, QString>> parseQuery(std::string_view query) {
+    std::map<QString, QString> parameters;
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty())
+            continue;
+        const std::size_t equals = pair.find('=');
+        const auto name = decodeComponent(pair.substr(0, equals));
+        const auto value = decodeComponent(
+            equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
+        if (!name || !value)
+            return std::nullopt;
+        parameters.emplace(*name, *value);
+    }
+    return parameters;
+}
+
+// A positive decimal ID of at most nine digits.
+std::optional<int> idOf(const QString& text) {
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// "All" (any), or a brand or type ID.
+struct Choice {
+    bool valid = false;
+    std::optional<int> id;
+};
+
+Choice choiceOf(const QString& text) {
+    if (text == u"All")
+        return {true, std::nullopt};
+    const std::optional<int> id = idOf(text);
+    return {id.has_value(), id};
+}
+
+std::optional<double> dimensionOf(QString text) {
+    // Clients write the decimal separator of their locale.
+    text.replace(u',', u'.');
+    return NumberRule::Parse(text, u".");
+}
+
+QString codeListBody(const std::vector<std::pair<int, QString>>& entries) {
+    QString body;
+    for (const auto& [id, name] : entries) {
+        body += CodeList::QuotedLine(QString::number(id) + u'=' + name);
+        body += u"\r\n";
+    }
+    return body;
+}
+
+class Request {
+public:
+    explicit Request(std::map<QString, QString> parameters)
+        : parameters_(std::move(parameters)) {}
+    bool has(const char* name) const { return parameters_.contains(QString::fromLatin1(name)); }
+    // Empty when the request has no such parameter.
+    QString value(const char* name) const {
+        const auto found = parameters_.find(QString::fromLatin1(name));
+        return found == parameters_.end() ? QString() : found->second;
+    }
+
+private:
+    std::map<QString, QString> parameters_;
+};
+
+const QString Headers[] = {
+    QStringLiteral("序号"),      QStringLiteral("产品编号"),  QStringLiteral("型号"),
+    QStringLiteral("品牌"),      QStringLiteral("类型"),      QStringLiteral("内径d(mm)"),
+    QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"), QStringLiteral("旧型号"),
+    QStringLiteral("品牌型号"),  QStringLiteral("重量(kg)")};
+const int ColumnWidths[] = {40, 70, 110, 120, 110, 70, 70, 70, 90, 130, 70};
+
+ServiceResponse searchResult(const std::vector<ProductRecord>& rows, int maxRows) {
+    const bool cut = maxRows > 0 && int(rows.size()) > maxRows;
+    const int shown = cut ? maxRows : int(rows.size());
+    GridTable table;
+    table.setColumnCount(int(std::size(Headers)));
+    // At least one row below the header: a table of one row would lose its
+    // header row in the client for good.
+    table.setRowCount(1 + std::max(shown + (cut ? 1 : 0), 1));
+    for (int column = 0; column < table.columnCount(); ++column) {
+        table.setCell(column, 0, Headers[column]);
+        table.setColumnWidth(column, ColumnWidths[column]);
+    }
+    for (int i = 0; i < shown; ++i) {
+        const ProductRecord& record = rows[std::size_t(i)];
+        const Product& p = record.product;
+        const QString cells[] = {QString::number(i + 1),
+                                 QString::number(p.id),
+                                 p.designation,
+                                 record.brandName,
+                                 record.typeName,
+                                 NumberRule::FormatGeneral(p.d, u"."),
+                                 NumberRule::FormatGeneral(p.D, u"."),
+                                 NumberRule::FormatGeneral(p.B, u"."),
+                                 p.oldDesignation,
+                                 p.brandDesignation,
+                                 NumberRule::FormatGeneral(p.mass, u".")};
+        for (int column = 0; column < int(std::size(cells)); ++column)
+            table.setCell(column, i + 1, cells[column]);
+    }
+    // A last row without a product ID, which Show details passes over.
+    if (cut)
+        table.setCell(2, shown + 1, QStringLiteral("仅显示前 %1 条结果").arg(maxRows));
+    else if (shown == 0)
+        table.setCell(2, 1, QStringLiteral("没有找到符合条件的轴承"));
+    return {200, PlainText, GridStream::Write(table).toUtf8()};
+}
+
+} // namespace
+
+CatalogueService::CatalogueService(CatalogueDatabase& database, int maxRows)
+    : database_(database)
+    , maxRows_(maxRows) {}
+
+ServiceResponse CatalogueService::Handle(std::string_view target) const {
+    if (target.size() > MaxTargetLength)
+        return error(414, "request too long");
+    const std::size_t question = target.find('?');
+    if (target.substr(0, question) != PagePath)
+        return error(404, "not found");
+    const auto parsed = parseQuery(
+        question == std::string_view::npos ? std::string_view() : target.substr(question + 1));
+    if (!parsed)
+        return error(400, "malformed percent-encoding");
+    const Request request(std::move(*parsed));
+    if (!request.has("T"))
+        return error(400, "missing parameter T");
+    const QString operation = request.value("T");
+
+    CatalogueConnection& catalogue = database_.connection();
+    if (operation == u"GetBrands") {
+        std::vector<std::pair<int, QString>> entries;
+        for (const Brand& brand : catalogue.brands())
+            entries.emplace_back(brand.id, brand.name);
+        return text(200, codeListBody(entries));
+    }
+    if (operation == u"GetTypes") {
+        std::vector<std::pair<int, QString>> entries;
+        for (const ProductType& type : catalogue.types())
+            entries.emplace_back(type.id, type.name);
+        return text(200, codeListBody(entries));
+    }
+    if (operation == u"GetSearchParam")
+        return text(200, QString::fromLatin1(SearchTemplate));
+
+    if (operation == u"Search") {
+        for (const char* name :
+             {"BrandID", "TypeID", "ModelType", "Model", "InnerDia", "OuterDia", "Thickness"}) {
+            if (!request.has(name))
+                return error(400, "missing search parameter");
+        }
+        const Choice brand = choiceOf(request.value("BrandID"));
+        const Choice type = choiceOf(request.value("TypeID"));
+        const auto modelType = idOf(request.value("ModelType"));
+        const auto d = dimensionOf(request.value("InnerDia"));
+        const auto D = dimensionOf(request.value("OuterDia"));
+        const auto B = dimensionOf(request.value("Thickness"));
+        if (!brand.valid || !type.valid || !modelType || *modelType < 1 || *modelType > 4 || !d
+            || !D || !B)
+            return error(400, "malformed search parameter");
+        SearchFilter filter;
+        filter.brandId = brand.id;
+        filter.typeId = type.id;
+        filter.modelField = SearchFilter::ModelField(*modelType);
+        filter.modelPrefix = request.value("Model");
+        filter.d = *d;
+        filter.D = *D;
+        filter.B = *B;
+        const int limit = maxRows_ > 0 ? maxRows_ + 1 : GridTable::MaxRows - 3;
+        return searchResult(catalogue.search(filter, limit), maxRows_);
+    }
+
+    if (operation == u"Product") {
+        if (!request.has("ID"))
+            return error(400, "missing parameter ID");
+        const auto id = idOf(request.value("ID"));
+        if (!id)
+            return error(400, "malformed product ID");
+        const auto record = catalogue.product(*id);
+        if (!record)
+            return error(404, "no such product");
+        return {200, "text/html; charset=gb2312",
+                ProductPage::EncodeGb2312(ProductPage::Html(*record))};
+    }
+    return error(400, "unknown operation");
+}

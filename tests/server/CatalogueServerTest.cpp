@@ -1,0 +1,294 @@
+#include "CharsetDecoder.h"
+#include "CodeList.h"
+#include "GridStream.h"
+#include "GridTable.h"
+#include "QtPrinters.h"
+#include "SearchQuery.h"
+#include "ServerProcess.h"
+#include "ServiceAddress.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+Reply get(const ServerProcess& server, const std::string& target) {
+    httplib::Client client(server.host().toStdString(), server.port());
+    client.set_read_timeout(30, 0);
+    const httplib::Result result = client.Get(target);
+    if (!result)
+        return {};
+    return {result->status, QByteArray::fromStdString(result->get_header_value("Content-Type")),
+            QByteArray::fromStdString(result->body)};
+}
+
+std::string encoded(const QString& value) {
+    return EncodeQueryValue(value).toStdString();
+}
+
+// A search as the client sends it: the served template, filled.
+struct Search {
+    QString brand = u"All"_s;
+    QString type = u"All"_s;
+    QString modelType = u"1"_s;
+    QString model = {};
+    QString d = {};
+    QString D = {};
+    QString B = {};
+};
+
+class CatalogueServer : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(server->started()) << server->banner().toStdString(); }
+
+    static GridTable search(const Search& s, const ServerProcess& on = *server) {
+        const Reply templateReply = get(on, "/Parvik.html?T=GetSearchParam");
+        const SearchQuery query =
+            BuildSearchQuery(QString::fromUtf8(templateReply.body),
+                             {s.brand, s.type, s.modelType, s.model, s.d, s.D, s.B}, u".");
+        EXPECT_FALSE(query.invalidField);
+        const Reply reply = get(on, "/Parvik.html?T=Search" + query.text.toStdString());
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.contentType, "text/plain; charset=utf-8");
+        GridTable table;
+        GridStream::Read(QString::fromUtf8(reply.body), table);
+        return table;
+    }
+
+    // The data rows: those with a product ID.
+    static std::vector<int> productRows(const GridTable& table) {
+        std::vector<int> rows;
+        for (int row = 1; row < table.rowCount(); ++row) {
+            if (!table.cell(1, row).isEmpty())
+                rows.push_back(row);
+        }
+        return rows;
+    }
+
+    static inline std::unique_ptr<ServerProcess> server;
+};
+
+enum Column { Number, Id, Designation, BrandName, TypeName, Bore, Outer, Width, Old, Own, Mass };
+
+TEST_F(CatalogueServer, BrandsAndTypesAreCodeLists) {
+    const Reply brands = get(*server, "/Parvik.html?T=GetBrands");
+    EXPECT_EQ(brands.status, 200);
+    EXPECT_EQ(brands.contentType, "text/plain; charset=utf-8");
+    EXPECT_TRUE(brands.body.endsWith("\r\n"));
+    CodeList brandList;
+    brandList.SetDelimitedText(QString::fromUtf8(brands.body));
+    ASSERT_GE(brandList.Count(), 6);
+    EXPECT_EQ(brandList.Values(u"13"), u"Taiyuan Precision"_s);
+    for (int i = 0; i < brandList.Count(); ++i)
+        EXPECT_FALSE(brandList.Names(i).isEmpty()) << i;
+
+    const Reply types = get(*server, "/Parvik.html?T=GetTypes");
+    CodeList typeList;
+    typeList.SetDelimitedText(QString::fromUtf8(types.body));
+    EXPECT_EQ(typeList.Count(), 8);
+    EXPECT_EQ(typeList.Values(u"1"), u"深沟球轴承"_s);
+    EXPECT_EQ(typeList.Values(u"5"), u"圆锥滚子轴承"_s);
+}
+
+TEST_F(CatalogueServer, TemplateHoldsEveryPlaceholderAsAParameter) {
+    const QString searchTemplate =
+        QString::fromUtf8(get(*server, "/Parvik.html?T=GetSearchParam").body);
+    EXPECT_TRUE(searchTemplate.startsWith(u'&'));
+    for (const QString& placeholder :
+         {u"$BrandID$"_s, u"$ProductTypeID$"_s, u"$ModelType$"_s, u"$Model$"_s, u"$InnerDia$"_s,
+          u"$OuterDia$"_s, u"$Thickness$"_s}) {
+        EXPECT_EQ(searchTemplate.count(u'=' + placeholder), 1) << placeholder.toStdString();
+    }
+}
+
+TEST_F(CatalogueServer, DimensionSearchListsTheSizeOfEveryBrand) {
+    const GridTable table = search({.d = u"25"_s, .D = u"52"_s, .B = u"15"_s});
+    EXPECT_EQ(table.columnCount(), 11);
+    EXPECT_EQ(table.cell(Designation, 0), u"型号");
+    EXPECT_EQ(table.cell(Bore, 0), u"内径d(mm)");
+    QSet<QString> brandsWith6205;
+    const std::vector<int> rows = productRows(table);
+    ASSERT_FALSE(rows.empty());
+    for (const int row : rows) {
+        EXPECT_EQ(table.cell(Bore, row), u"25");
+        EXPECT_EQ(table.cell(Outer, row), u"52");
+        EXPECT_EQ(table.cell(Width, row), u"15");
+        EXPECT_EQ(table.cell(Number, row), QString::number(row));
+        if (table.cell(Designation, row) == u"6205")
+            brandsWith6205 << table.cell(BrandName, row).toString();
+    }
+    EXPECT_EQ(brandsWith6205.size(), 6);
+}
+
+TEST_F(CatalogueServer, SearchCriteriaNarrowTheResult) {
+    const struct {
+        const char* name;
+        Search search;
+        Column column;
+        QString prefix; // every row's cell in `column` begins with it
+    } cases[] = {
+        {"Brand", {.brand = u"11"_s, .d = u"30"_s}, BrandName, u"Korvin"_s},
+        {"Type", {.type = u"5"_s, .d = u"25"_s}, TypeName, u"圆锥滚子轴承"_s},
+        {"NewDesignation", {.modelType = u"2"_s, .model = u"nu205"_s}, Designation, u"NU205"_s},
+        {"OldDesignation", {.modelType = u"3"_s, .model = u"180205"_s}, Old, u"180205"_s},
+        {"BrandDesignation", {.modelType = u"4"_s, .model = u"krv-62"_s}, Own, u"KRV-62"_s},
+        {"AnyDesignationFindsOld", {.model = u"7205E"_s}, Designation, u"30205"_s},
+        {"DecimalWidth", {.d = u"25"_s, .B = u"16.25"_s}, Designation, u"30205"_s},
+        {"OuterOnly", {.D = u"47"_s}, Outer, u"47"_s},
+    };
+    for (const auto& c : cases) {
+        const GridTable table = search(c.search);
+        const std::vector<int> rows = productRows(table);
+        EXPECT_FALSE(rows.empty()) << c.name;
+        for (const int row : rows) {
+            EXPECT_TRUE(table.cell(c.column, row).startsWith(c.prefix, Qt::CaseInsensitive))
+                << c.name << ": " << table.cell(c.column, row).toString().toStdString();
+        }
+    }
+}
+
+TEST_F(CatalogueServer, EmptyCriteriaMatchEverythingAndNoMatchKeepsTheHeader) {
+    const std::vector<int> all = productRows(search({}));
+    EXPECT_GT(all.size(), 6000u);
+
+    for (const QString& model : {u"no such bearing"_s, u"6_05"_s, u"%"_s}) {
+        const GridTable none = search({.model = model});
+        EXPECT_TRUE(productRows(none).empty()) << model.toStdString();
+        // A second row keeps the client's header row.
+        EXPECT_EQ(none.rowCount(), 2);
+        EXPECT_EQ(none.cell(Designation, 1), u"没有找到符合条件的轴承");
+    }
+}
+
+TEST_F(CatalogueServer, ProductPageIsAGb2312DataSheet) {
+    const GridTable table = search({.modelType = u"2"_s, .model = u"6205-2RS"_s});
+    const std::vector<int> rows = productRows(table);
+    ASSERT_FALSE(rows.empty());
+    const std::string id = table.cell(Id, rows[0]).toString().toStdString();
+    const Reply page = get(*server, "/Parvik.html?T=Product&ID=" + id);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.contentType, "text/html; charset=gb2312");
+    const QString html = DecodeBody(page.body, page.contentType);
+    EXPECT_TRUE(html.contains(u"<h1>6205-2RS</h1>")) << html.left(400).toStdString();
+    for (const QString& text :
+         {u"深沟球轴承"_s, u"内径 d"_s, u"25 mm"_s, u"180205"_s, u"<svg"_s, u"基本额定动载荷"_s})
+        EXPECT_TRUE(html.contains(text)) << text.toStdString();
+    EXPECT_FALSE(html.contains(u"\ufffd"));
+    // Nothing is fetched from elsewhere.
+    for (const QString& external : {u"src="_s, u"href="_s, u"@import"_s, u"url(http"_s})
+        EXPECT_FALSE(html.contains(external)) << external.toStdString();
+}
+
+TEST_F(CatalogueServer, BadRequestsGetClearStatuses) {
+    const struct {
+        std::string target;
+        int status;
+    } cases[] = {
+        {"/Parvik.html", 400},
+        {"/Parvik.html?T=Nope", 400},
+        {"/Parvik.html?T=Search&BrandID=All", 400},
+        {"/Parvik.html?T=Search&BrandID=x&TypeID=All&ModelType=1&Model=&InnerDia=0&OuterDia=0&"
+         "Thickness=0",
+         400},
+        {"/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=5&Model=&InnerDia=0&OuterDia=0&"
+         "Thickness=0",
+         400},
+        {"/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=1&Model=&InnerDia=abc&OuterDia=0&"
+         "Thickness=0",
+         400},
+        {"/Parvik.html?T=Product", 400},
+        {"/Parvik.html?T=Product&ID=abc", 400},
+        {"/Parvik.html?T=Product&ID=-1", 400},
+        {"/Parvik.html?T=Product&ID=999999999", 404},
+        {"/Parvik.html?T=%ZZ", 400},
+        {"/Parvik.html?T=Search&Model=%E8%BD", 400},
+        {"/Parvik.html?T=Search&Model=%", 400},
+        {"/other.html?T=GetBrands", 404},
+        {"/", 404},
+        {"/Parvik.html?T=GetBrands&x=" + std::string(3000, 'a'), 414},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = get(*server, c.target);
+        EXPECT_EQ(reply.status, c.status) << c.target.substr(0, 120);
+        EXPECT_FALSE(reply.body.isEmpty()) << c.target.substr(0, 120);
+    }
+}
+
+TEST_F(CatalogueServer, InjectionAttemptsLeaveTheCatalogueIntact) {
+    const std::size_t before = productRows(search({})).size();
+    const QString attack = u"'; DROP TABLE product; --"_s;
+    for (const Search& s : {Search{.model = attack}, Search{.modelType = u"3"_s, .model = attack},
+                            Search{.brand = attack}, Search{.type = attack},
+                            Search{.d = u"1); DROP TABLE product; --"_s}}) {
+        httplib::Client client(server->host().toStdString(), server->port());
+        const std::string query =
+            "/Parvik.html?T=Search&BrandID=" + encoded(s.brand) + "&TypeID=" + encoded(s.type)
+            + "&ModelType=" + s.modelType.toStdString() + "&Model=" + encoded(s.model)
+            + "&InnerDia=" + encoded(s.d.isEmpty() ? u"0"_s : s.d) + "&OuterDia=0&Thickness=0";
+        const httplib::Result result = client.Get(query);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->status == 200 || result->status == 400) << result->status;
+    }
+    EXPECT_EQ(get(*server, "/Parvik.html?T=Product&ID=1%3BDROP%20TABLE%20product").status, 400);
+    EXPECT_EQ(productRows(search({})).size(), before);
+}
+
+TEST(CatalogueServerOptions, MaxRowsCutsTheResultWithANote) {
+    ServerProcess server({u"--quiet"_s, u"--max-rows"_s, u"5"_s});
+    ASSERT_TRUE(server.started());
+    const Reply reply = get(server, "/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=1"
+                                    "&Model=&InnerDia=0&OuterDia=0&Thickness=0");
+    GridTable table;
+    GridStream::Read(QString::fromUtf8(reply.body), table);
+    ASSERT_EQ(table.rowCount(), 7);
+    EXPECT_FALSE(table.cell(1, 5).isEmpty());
+    EXPECT_TRUE(table.cell(1, 6).isEmpty());
+    EXPECT_EQ(table.cell(2, 6), u"仅显示前 5 条结果");
+}
+
+TEST(CatalogueServerOptions, GeneratedCatalogueInAFileServesAgain) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"catalogue.sqlite"_s);
+    {
+        ServerProcess server({u"--quiet"_s, u"--db"_s, file, u"--generate"_s, u"2000"_s});
+        ASSERT_TRUE(server.started()) << server.banner().toStdString();
+        EXPECT_TRUE(server.banner().contains("(2000 products)")) << server.banner().toStdString();
+    }
+    ServerProcess again({u"--quiet"_s, u"--db"_s, file});
+    ASSERT_TRUE(again.started());
+    EXPECT_TRUE(again.banner().contains("(2000 products)"));
+    EXPECT_EQ(get(again, "/Parvik.html?T=Product&ID=100001").status, 200);
+}
+
+TEST(CatalogueServerOptions, LogsOneLinePerRequest) {
+    ServerProcess server;
+    ASSERT_TRUE(server.started());
+    get(server, "/Parvik.html?T=GetTypes");
+    get(server, "/nowhere");
+    QByteArray log;
+    for (int i = 0; i < 50 && log.count('\n') < 2; ++i)
+        log = server.errorOutput(100);
+    EXPECT_EQ(log.count('\n'), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains("\"GET /Parvik.html?T=GetTypes HTTP/1.1\" 200")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\"GET /nowhere HTTP/1.1\" 404")) << log.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#include "ServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+ServerProcess::ServerProcess(const QStringList& arguments) {
+    process_.start(QStringLiteral(CATALOGUE_SERVER),
+                   QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+    const QDeadlineTimer deadline(60000);
+    while (!process_.canReadLine() && !deadline.hasExpired()
+           && process_.state() != QProcess::NotRunning)
+        process_.waitForReadyRead(int(deadline.remainingTime()));
+    banner_ = process_.readLine().trimmed();
+    const QRegularExpression served(
+        QStringLiteral("serving (http://127\\.0\\.0\\.1:(\\d+)/Parvik\\.html)"));
+    const QRegularExpressionMatch match = served.match(QString::fromUtf8(banner_));
+    if (match.hasMatch()) {
+        pageUrl_ = match.captured(1).toUtf8();
+        port_ = match.captured(2).toInt();
+    }
+    // From now on waiting for output means waiting for the access log.
+    process_.setReadChannel(QProcess::StandardError);
+}
+
+ServerProcess::~ServerProcess() {
+    process_.terminate();
+    if (!process_.waitForFinished(10000))
+        process_.kill();
+    process_.waitForFinished(10000);
+}
+
+QByteArray ServerProcess::errorOutput(int waitMs) {
+    if (waitMs > 0)
+        process_.waitForReadyRead(waitMs);
+    errors_ += process_.readAllStandardError();
+    return errors_;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+// catalogue-server started on a free port of 127.0.0.1 for one test or suite;
+// stopped when this goes away.
+class ServerProcess {
+public:
+    explicit ServerProcess(const QStringList& arguments = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    bool started() const { return !pageUrl_.isEmpty(); }
+    // "http://127.0.0.1:<port>/Parvik.html"
+    QByteArray pageUrl() const { return pageUrl_; }
+    QByteArray host() const { return "127.0.0.1"; }
+    int port() const { return port_; }
+    // The line the server printed when it began to serve.
+    QByteArray banner() const { return banner_; }
+    // What the server has written to standard error so far, after waiting up
+    // to `waitMs` for more.
+    QByteArray errorOutput(int waitMs = 0);
+
+private:
+    QProcess process_;
+    QByteArray banner_;
+    QByteArray errors_;
+    QByteArray pageUrl_;
+    int port_ = 0;
+};
