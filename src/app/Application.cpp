@@ -1,0 +1,42 @@
+#include "Application.h"
+
+#include "MessageService.h"
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+    , Title(applicationName()) {
+    // The resources live in a static library, whose initialiser nothing else
+    // would pull in.
+    Q_INIT_RESOURCE(veszta);
+    // The program ends when the main window closes, even while a message box
+    // of a failed request is still up.
+    setQuitOnLastWindowClosed(false);
+}
+
+Application::~Application() = default;
+
+void Application::Terminate() {
+    terminated_ = true;
+    quit();
+}
+
+void Application::ShowException(const QString& text) {
+    if (MessageService* const service = MessageService::Instance())
+        service->Show(Title, text + u'.', MessageService::Icon::Error);
+}
+
+void Application::ShowException(const std::exception& error) {
+    ShowException(QString::fromUtf8(error.what()));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    // What a handler throws is shown, and the program goes on.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(QString());
+    }
+    return false;
+}

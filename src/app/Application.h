@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+class CatalogueStore;
+
+// The application object: the catalogue store for every window (Tag), the
+// title its error boxes carry, the request to end the program, and the
+// standard error box for what a handler on the GUI thread throws.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    static inline const QString DefaultTitle = QStringLiteral("Veszta 轴承型号查询系统");
+
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    static Application* instance() { return static_cast<Application*>(QCoreApplication::instance()); }
+
+    // The catalogue store, reachable from any window.
+    CatalogueStore* Tag = nullptr;
+    // The caption of the application's error boxes. Kept here rather than as
+    // Qt's display name, which the window system would append to every caption.
+    QString Title;
+
+    // Asks the program to end: every event loop returns, and start-up skips
+    // what is left of it.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // The standard error box: caption the title, error icon, the text with a
+    // full stop after it.
+    void ShowException(const QString& text);
+    void ShowException(const std::exception& error);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    bool terminated_ = false;
+};

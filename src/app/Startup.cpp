@@ -1,0 +1,71 @@
+#include "Startup.h"
+
+#include "Application.h"
+#include "CodeList.h"
+#include "F_main.h"
+#include "F_splash.h"
+#include "MessageService.h"
+#include "SingleInstance.h"
+#include "TaskThread.h"
+
+#include <cstdlib>
+
+const char16_t* const ModelTypeText =
+    u"1=所有型号：\r2=\u3000新型号：\r3=\u3000旧型号：\r4=品牌型号：";
+
+void AddModelTypes(CatalogueStore& store, CodeList& modelTypes) {
+    modelTypes.SetDelimitedText(QStringView(ModelTypeText));
+    store.Add(QStringLiteral("ModelType=") + modelTypes.DelimitedText());
+    store.AttachCodeList(u"ModelType", &modelTypes);
+}
+
+namespace {
+
+// Requests still running when the program ends get this long to notice.
+constexpr std::chrono::seconds QuitGrace{3};
+
+void runApplication(Application& app, CatalogueStore& store, CodeList& brands, CodeList& types) {
+    app.Tag = &store;
+
+    SingleInstance instance(TFormMain::Caption());
+    if (!instance.Claim()) {
+        MessageService::Instance()->Show(QStringLiteral("警告"), QStringLiteral("程序已经运行！"),
+                                         MessageService::Icon::Stop);
+        return;
+    }
+    app.Title = Application::DefaultTitle;
+
+    TFormMain main;
+    instance.SetWindow(&main);
+    RunBootstrapPhase(store, brands, types);
+    if (app.Terminated())
+        return;
+    main.show();
+    app.exec();
+}
+
+} // namespace
+
+int RunVeszta(Application& app, MessageService& messages) {
+    CatalogueStore store;
+    CodeList brands;
+    CodeList types;
+    CodeList modelTypes;
+    AddModelTypes(store, modelTypes);
+
+    MessageService* const previous = MessageService::SetInstance(&messages);
+    try {
+        runApplication(app, store, brands, types);
+    } catch (const std::exception& error) {
+        app.ShowException(error);
+    } catch (...) {
+        app.ShowException(QString());
+    }
+    // Workers still fetching or waiting are let go; if any were to hang on,
+    // the process ends without waiting for them.
+    const bool workersEnded = QuitTasks(QuitGrace);
+    MessageService::SetInstance(previous);
+    if (!workersEnded)
+        std::_Exit(0);
+    return 0;
+}

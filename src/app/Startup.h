@@ -1,0 +1,19 @@
+#pragma once
+
+class CodeList;
+
+// The four model-type entries, joined by CR.
+extern const char16_t* const ModelTypeText;
+
+// Fills the model-type list and makes it the first store line, "ModelType".
+class CatalogueStore;
+void AddModelTypes(CatalogueStore& store, CodeList& modelTypes);
+
+class Application;
+class MessageService;
+
+// The whole program on an application object and the message boxes it
+// shows: the catalogue store, the single-instance check, the main window, the
+// bootstrap phase behind the splash, the main loop and teardown. Returns 0 on
+// every path.
+int RunVeszta(Application& app, MessageService& messages);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui_F_main.h"
+
+#include <QMainWindow>
+
+class QLabel;
+
+// The main window: menu, tool bar, the tabbed workspace of search and product
+// pages, and the status bar.
+class TFormMain : public QMainWindow, public Ui::FormMain {
+    Q_OBJECT
+
+public:
+    // The caption, also the key of the single-instance check.
+    static QString Caption();
+
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    QLabel* StatusPanel;
+
+public Q_SLOTS:
+    void FormShow();
+    // New search: a search page at the end of the workspace.
+    void tbtSearchClick();
+    void mmSearchClick();
+    void DbGridDblClickCell();
+    // The vendor's web site in the user's web browser.
+    void tbtAboutClick();
+    void mmContactClick();
+    void mmExitClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool shown_ = false;
+};

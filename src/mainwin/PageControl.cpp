@@ -1,0 +1,204 @@
+#include "PageControl.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int TextMargin = 10;
+constexpr int CloseSize = 14;
+
+QFont tabFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(14);
+    return font;
+}
+
+} // namespace
+
+TTabSheet::TTabSheet(QWidget* owner)
+    : QWidget(owner) {
+    setLayout(new QVBoxLayout);
+    layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+QWidget* TTabSheet::Frame() const {
+    return findChild<QWidget*>(QStringLiteral("Fm") + objectName(), Qt::FindDirectChildrenOnly);
+}
+
+void TTabSheet::SetFrame(QWidget* frame) {
+    layout()->addWidget(frame);
+}
+
+TPageControl::TPageControl(QWidget* parent)
+    : QWidget(parent)
+    , stack_(new QStackedWidget(this))
+    , empty_(new QWidget(stack_)) {
+    setFont(tabFont());
+    setMouseTracking(true);
+    stack_->addWidget(empty_);
+    layoutTabs();
+}
+
+void TPageControl::AddPage(TTabSheet* page) {
+    const bool noTab = visiblePages().isEmpty();
+    pages_.append(page);
+    stack_->addWidget(page);
+    layoutTabs();
+    if (noTab)
+        SetActivePage(page);
+    update();
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+    if (page == active_)
+        return;
+    active_ = page;
+    stack_->setCurrentWidget(page ? static_cast<QWidget*>(page) : empty_);
+    update();
+    Q_EMIT ActivePageChanged(page);
+}
+
+void TPageControl::CloseActivePage() {
+    if (!active_)
+        return;
+    const QList<TTabSheet*> before = visiblePages();
+    const qsizetype place = before.indexOf(active_);
+    active_->TabVisible = false;
+    const QList<TTabSheet*> after = visiblePages();
+    layoutTabs();
+    SetActivePage(after.isEmpty() ? nullptr : after[std::min(place, after.size() - 1)]);
+    update();
+}
+
+TTabSheet* TPageControl::PageAt(QPoint point) const {
+    for (const auto& [page, rect] : tabs_) {
+        if (rect.contains(point))
+            return page;
+    }
+    return nullptr;
+}
+
+QRect TPageControl::TabRect(const TTabSheet* page) const {
+    for (const auto& [tabPage, rect] : tabs_) {
+        if (tabPage == page)
+            return rect;
+    }
+    return {};
+}
+
+QRect TPageControl::CloseButtonRect(const TTabSheet* page) const {
+    const QRect tab = TabRect(page);
+    if (tab.isEmpty())
+        return {};
+    return QRect(tab.right() - 5 - CloseSize, tab.center().y() - CloseSize / 2 + 1, CloseSize,
+                 CloseSize);
+}
+
+QSize TPageControl::sizeHint() const {
+    return {912, 564};
+}
+
+QList<TTabSheet*> TPageControl::visiblePages() const {
+    QList<TTabSheet*> visible;
+    for (TTabSheet* page : pages_) {
+        if (page->TabVisible)
+            visible.append(page);
+    }
+    return visible;
+}
+
+void TPageControl::layoutTabs() {
+    // Tabs flow left to right and wrap into further rows; rows are not
+    // stretched to the full width.
+    tabs_.clear();
+    const QFontMetrics metrics(font());
+    int x = 2;
+    int y = 2;
+    for (TTabSheet* page : visiblePages()) {
+        const int width = TextMargin + metrics.horizontalAdvance(page->Caption) + 8 + CloseSize + 5;
+        if (x > 2 && x + width > this->width() - 2) {
+            x = 2;
+            y += TabHeight + TabSpacing;
+        }
+        tabs_.append({page, QRect(x, y, width, TabHeight)});
+        x += width + TabSpacing;
+    }
+    stripHeight_ = y + TabHeight;
+    stack_->setGeometry(0, stripHeight_, width(), height() - stripHeight_);
+}
+
+void TPageControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& colors = palette();
+    painter.fillRect(rect(), colors.window());
+    painter.setPen(colors.color(QPalette::Mid));
+    painter.drawLine(0, stripHeight_, width(), stripHeight_);
+    for (const auto& [page, tab] : tabs_) {
+        const bool active = page == active_;
+        QLinearGradient fill(tab.topLeft(), tab.bottomLeft());
+        fill.setColorAt(0, active ? QColor(255, 255, 255) : QColor(246, 249, 251));
+        fill.setColorAt(1, active ? QColor(232, 239, 248) : QColor(210, 219, 232));
+        painter.setPen(QColor(135, 159, 183));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(tab).adjusted(0.5, 0.5, -0.5, active ? 2 : -0.5), 3, 3);
+        painter.setPen(colors.color(QPalette::WindowText));
+        painter.drawText(tab.adjusted(TextMargin, 0, -(CloseSize + 8), 0),
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, page->Caption);
+        const QRectF close = CloseButtonRect(page);
+        if (page == hovered_) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(196, 43, 28));
+            painter.drawEllipse(close);
+        }
+        painter.setPen(QPen(page == hovered_ ? QColor(Qt::white) : QColor(90, 105, 125), 1.6));
+        const QRectF cross = close.adjusted(4, 4, -4, -4);
+        painter.drawLine(cross.topLeft(), cross.bottomRight());
+        painter.drawLine(cross.topRight(), cross.bottomLeft());
+    }
+}
+
+void TPageControl::resizeEvent(QResizeEvent*) {
+    layoutTabs();
+}
+
+void TPageControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    TTabSheet* const page = PageAt(event->position().toPoint());
+    if (!page)
+        return;
+    SetActivePage(page);
+    pressedClose_ = CloseButtonRect(page).contains(event->position().toPoint()) ? page : nullptr;
+}
+
+void TPageControl::mouseReleaseEvent(QMouseEvent* event) {
+    TTabSheet* const pressed = std::exchange(pressedClose_, nullptr);
+    // Pressed and released on a tab's close button: that tab, now active, closes.
+    if (event->button() == Qt::LeftButton && pressed && pressed == active_ &&
+        CloseButtonRect(pressed).contains(event->position().toPoint()))
+        CloseActivePage();
+}
+
+void TPageControl::mouseMoveEvent(QMouseEvent* event) {
+    TTabSheet* const page = PageAt(event->position().toPoint());
+    TTabSheet* const over =
+        page && CloseButtonRect(page).contains(event->position().toPoint()) ? page : nullptr;
+    if (over != hovered_) {
+        hovered_ = over;
+        update();
+    }
+}
+
+void TPageControl::leaveEvent(QEvent*) {
+    if (std::exchange(hovered_, nullptr))
+        update();
+}
+
+void TPageControl::wheelEvent(QWheelEvent* event) {
+    // The wheel never switches pages.
+    event->ignore();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QStackedWidget;
+
+// A page of the workspace: a tab with a caption, holding one frame.
+class TTabSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TTabSheet(QWidget* owner = nullptr);
+
+    QString Caption;
+    // False once the page's tab has been closed; nothing shows it again.
+    bool TabVisible = true;
+
+    // The page's frame: its direct child named "Fm" followed by the page's name.
+    QWidget* Frame() const;
+    // Makes `frame` the page's child, filling it.
+    void SetFrame(QWidget* frame);
+};
+
+// The tabbed workspace: tabs in as many rows as they need above the active
+// page, a close button on every tab. Closing a tab only hides it; its page
+// stays alive.
+class TPageControl : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int TabHeight = 25;
+    static constexpr int TabSpacing = 1;
+
+    explicit TPageControl(QWidget* parent = nullptr);
+
+    // Puts `page` last. It becomes active only when no tab is visible.
+    void AddPage(TTabSheet* page);
+    const QList<TTabSheet*>& Pages() const { return pages_; }
+    TTabSheet* ActivePage() const { return active_; }
+    void SetActivePage(TTabSheet* page);
+
+    // The close operation: hides the active page's tab and activates the page
+    // whose tab now stands at its place, else the new last one, else none.
+    void CloseActivePage();
+
+    // The page whose tab is at `point`, or null; point in this widget.
+    TTabSheet* PageAt(QPoint point) const;
+    // The tab's rectangle, empty for a page whose tab is hidden.
+    QRect TabRect(const TTabSheet* page) const;
+    QRect CloseButtonRect(const TTabSheet* page) const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void ActivePageChanged(TTabSheet* page);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QList<TTabSheet*> visiblePages() const;
+    void layoutTabs();
+
+    QList<TTabSheet*> pages_;
+    TTabSheet* active_ = nullptr;
+    QStackedWidget* stack_;
+    QWidget* empty_;
+    QList<QPair<TTabSheet*, QRect>> tabs_;
+    int stripHeight_ = TabHeight;
+    TTabSheet* pressedClose_ = nullptr;
+    TTabSheet* hovered_ = nullptr;
+};

@@ -1,0 +1,267 @@
+#include "ResultGrid.h"
+
+#include "ResultTableModel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QFont gridFont(bool bold) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    font.setBold(bold);
+    return font;
+}
+
+const QString GridStyle = QStringLiteral(
+    "QTableView { gridline-color: rgb(235,237,241); selection-background-color: rgb(170,195,220);"
+    " selection-color: palette(window-text); background: white; }"
+    "QHeaderView::section, QTableCornerButton::section {"
+    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(246,249,251),"
+    " stop:1 rgb(210,219,232)); color: palette(window-text);"
+    " border: 0; border-right: 1px solid rgb(164,187,209); border-bottom: 1px solid rgb(164,187,209);"
+    " padding: 0 0 0 2px; }"
+    "QHeaderView::section:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+    " stop:0 rgb(223,226,228), stop:0.5 rgb(205,211,219), stop:0.51 rgb(205,211,219),"
+    " stop:1 rgb(188,197,210)); border-color: rgb(135,159,183); }"
+    "QHeaderView::section:pressed { background: rgb(157,193,228); }");
+
+// Draws a cell's text as the grid shows it: one line, 2 pixels from the left,
+// never elided.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = std::exchange(item.text, QString());
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(option.state & QStyle::State_Selected
+                                               ? QPalette::HighlightedText
+                                               : QPalette::Text));
+        painter->drawText(option.rect.adjusted(ResultGrid::TextOffset, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter->restore();
+    }
+};
+
+// Text widths for sizing: a per-character table finds, for each column, the
+// few cells that may be widest; only those are measured exactly.
+class WidthMeter {
+public:
+    explicit WidthMeter(const QFont& font)
+        : metrics_(font)
+        , advances_(0x10000, -1) {}
+
+    int estimate(QStringView text) {
+        int width = 0;
+        for (const QChar c : text) {
+            int& advance = advances_[c.unicode()];
+            if (advance < 0)
+                advance = c.isSurrogate() ? metrics_.horizontalAdvance(QChar(0x4E00)) / 2
+                                          : metrics_.horizontalAdvance(c);
+            width += advance;
+        }
+        return width;
+    }
+    int exact(QStringView text) const { return metrics_.horizontalAdvance(text.toString()); }
+    int height() const { return metrics_.height(); }
+
+private:
+    QFontMetrics metrics_;
+    std::vector<int> advances_;
+};
+
+// The widest of many texts: estimated for all, measured for the widest few.
+class WidestText {
+public:
+    static constexpr std::size_t Candidates = 8;
+
+    void add(QStringView text, int estimate) {
+        if (candidates_.size() == Candidates && estimate <= candidates_.front().first)
+            return;
+        candidates_.emplace_back(estimate, text);
+        std::push_heap(candidates_.begin(), candidates_.end(), greater);
+        if (candidates_.size() > Candidates) {
+            std::pop_heap(candidates_.begin(), candidates_.end(), greater);
+            candidates_.pop_back();
+        }
+    }
+    int width(const WidthMeter& meter) const {
+        int widest = 0;
+        for (const auto& [estimate, text] : candidates_)
+            widest = std::max(widest, meter.exact(text));
+        return widest;
+    }
+
+private:
+    static bool greater(const std::pair<int, QStringView>& a,
+                        const std::pair<int, QStringView>& b) {
+        return a.first > b.first;
+    }
+    std::vector<std::pair<int, QStringView>> candidates_;
+};
+
+} // namespace
+
+ResultGrid::ResultGrid(QWidget* parent)
+    : QTableView(parent)
+    , model_(new ResultTableModel(this)) {
+    setModel(model_);
+    setItemDelegate(new CellDelegate(this));
+    setFont(gridFont(false));
+    horizontalHeader()->setFont(gridFont(true));
+    verticalHeader()->setFont(gridFont(true));
+    setStyleSheet(GridStyle);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(ScrollPerPixel);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setSectionsMovable(false);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+        header->setTextElideMode(Qt::ElideNone);
+        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        header->setMinimumSectionSize(0);
+        connect(header, &QHeaderView::sectionDoubleClicked, this, &ResultGrid::DblClickCell);
+    }
+    connect(this, &QTableView::doubleClicked, this, &ResultGrid::DblClickCell);
+    // The top-left fixed cell shows its text like the other fixed cells.
+    if (auto* corner = findChild<QAbstractButton*>()) {
+        corner->setEnabled(false);
+        corner->installEventFilter(this);
+    }
+    applyLayout();
+    horizontalHeader()->setDefaultSectionSize(DesignColumnWidth);
+}
+
+ResultGrid::~ResultGrid() = default;
+
+void ResultGrid::LoadResult(const QString& body) {
+    setUpdatesEnabled(false);
+    struct Resume {
+        ResultGrid* grid;
+        ~Resume() {
+            grid->sizeToContent();
+            grid->applyLayout();
+            if (grid->model_->rowCount() > 0)
+                grid->setCurrentIndex(grid->model_->index(0, 0));
+            grid->setUpdatesEnabled(true);
+        }
+    } resume{this};
+    model_->clearCells();
+    model_->load(body);
+}
+
+void ResultGrid::StretchColumnsToWidth() {
+    const GridTable& table = model_->table();
+    const int columns = table.columnCount();
+    // Laid out or not, the grid's own width less its border and one line per
+    // column is what the columns share.
+    const int available = width() - 2 * frameWidth() - columns;
+    int total = 0;
+    for (int column = 0; column < columns; ++column)
+        total += table.columnWidth(column);
+    int left = available;
+    for (int column = 0; column < columns; ++column) {
+        const int width = column + 1 == columns
+                              ? left
+                              : available * table.columnWidth(column) / std::max(total, 1);
+        left -= width;
+        if (column < table.fixedColumns())
+            verticalHeader()->setFixedWidth(width);
+        else
+            horizontalHeader()->resizeSection(column - table.fixedColumns(), width);
+    }
+}
+
+int ResultGrid::SelectedRowCount() const {
+    return int(selectionModel()->selectedRows().size());
+}
+
+int ResultGrid::FirstSelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    int first = rows.front().row();
+    for (const QModelIndex& row : rows)
+        first = std::min(first, row.row());
+    return first + model_->table().fixedRows();
+}
+
+QString ResultGrid::DisplayedText(int column, int row) const {
+    return model_->cellText(column, row);
+}
+
+void ResultGrid::applyLayout() {
+    const GridTable& table = model_->table();
+    horizontalHeader()->setVisible(table.fixedRows() > 0);
+    verticalHeader()->setVisible(table.fixedColumns() > 0);
+    horizontalHeader()->setFixedHeight(headerHeight_);
+    verticalHeader()->setDefaultSectionSize(rowHeight_);
+}
+
+void ResultGrid::sizeToContent() {
+    const GridTable& table = model_->table();
+    WidthMeter cells(font());
+    WidthMeter fixed(horizontalHeader()->font());
+    std::vector<WidestText> widest(std::size_t(table.columnCount()));
+    table.forEachCell([&](int column, int row, QStringView text) {
+        const bool isFixed = row < table.fixedRows() || column < table.fixedColumns();
+        widest[std::size_t(column)].add(text, (isFixed ? fixed : cells).estimate(text));
+    });
+    for (int column = 0; column < table.columnCount(); ++column) {
+        const bool isFixed = column < table.fixedColumns();
+        // A fixed row's text is bold, so it is measured in the fixed font too.
+        int textWidth = widest[std::size_t(column)].width(isFixed ? fixed : cells);
+        if (!isFixed && table.fixedRows())
+            textWidth = std::max(textWidth, fixed.exact(table.cell(column, 0)));
+        const int width = textWidth + Padding + TextOffset;
+        if (isFixed)
+            verticalHeader()->setFixedWidth(width);
+        else
+            horizontalHeader()->resizeSection(column - table.fixedColumns(), width);
+    }
+    rowHeight_ = std::max(rowHeight_, std::max(cells.height(), fixed.height()) + Padding + TextOffset);
+    if (table.fixedRows())
+        headerHeight_ = std::max(headerHeight_, fixed.height() + Padding + TextOffset);
+}
+
+bool ResultGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == findChild<QAbstractButton*>()) {
+        auto* corner = static_cast<QWidget*>(watched);
+        QPainter painter(corner);
+        QStyleOptionHeader option;
+        option.initFrom(corner);
+        option.rect = corner->rect();
+        option.text = model_->table().fixedRows() && model_->table().fixedColumns()
+                          ? model_->cellText(0, 0)
+                          : QString();
+        option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.state |= QStyle::State_Enabled;
+        painter.setFont(horizontalHeader()->font());
+        corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}

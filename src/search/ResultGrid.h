@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QTableView>
+
+class ResultTableModel;
+
+// The result table of a search page: a read-only grid of single-line text
+// cells whose fixed row and column are the headers, one whole row selected at
+// a time, sized to its content after each load.
+class ResultGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    static constexpr int Padding = 5;    // around a cell's text, after a load
+    static constexpr int TextOffset = 2; // from the cell's left edge to its text
+    static constexpr int DesignColumnWidth = 63;
+    static constexpr int DesignRowHeight = 22;
+
+    explicit ResultGrid(QWidget* parent = nullptr);
+    ~ResultGrid() override;
+
+    ResultTableModel* resultModel() const { return model_; }
+
+    // Empties every cell, reads `body` and sizes the cells to their content,
+    // repainting once at the end. Throws GridStreamError for a malformed body;
+    // the cells read before the fault are shown, sized, all the same.
+    void LoadResult(const QString& body);
+
+    // The empty grid of a new page: its columns share the grid's width.
+    void StretchColumnsToWidth();
+
+    // Rows selected: 1 whenever the grid has a current row.
+    int SelectedRowCount() const;
+    // The upper selected row in grid rows (the fixed row counts as row 0), or -1.
+    int FirstSelectedRow() const;
+    // The text the grid shows at a grid column and row, fixed cells included.
+    QString DisplayedText(int column, int row) const;
+
+Q_SIGNALS:
+    // A double-click anywhere on the grid's cells, fixed ones included.
+    void DblClickCell();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyLayout();
+    void sizeToContent();
+
+    ResultTableModel* model_;
+    // Rows grow with their content and never shrink.
+    int rowHeight_ = DesignRowHeight;
+    int headerHeight_ = DesignRowHeight;
+};

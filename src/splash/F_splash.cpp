@@ -1,0 +1,119 @@
+#include "F_splash.h"
+
+#include "Application.h"
+#include "CodeList.h"
+#include "ServiceAddress.h"
+#include "T_httpgetthread.h"
+
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+
+namespace {
+
+constexpr unsigned long FadeStepMs = 15;
+constexpr unsigned long PauseMs = 500;
+
+QPixmap artwork(QSize size) {
+    QPixmap picture(size);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QSvgRenderer(QStringLiteral(":/splash.svg")).render(&painter);
+    return picture;
+}
+
+} // namespace
+
+TFormSplash::TFormSplash(QWidget* owner)
+    : QDialog(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setupUi(this);
+    setFixedSize(450, 269);
+    Image1->setPixmap(artwork(Image1->size()));
+    setWindowOpacity(0);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    new TThreadSplash(Handle());
+}
+
+TFormSplash::~TFormSplash() = default;
+
+void TFormSplash::NoticeEvent(uint message, quintptr wParam, qintptr lParam) {
+    if (message == WM_FADE && lParam != 0) {
+        const int alpha = int(lParam & 0xff);
+        setWindowOpacity(alpha / 255.0);
+        repaint();
+        Q_EMIT Faded(alpha);
+    } else if (message == WM_FADE) {
+        hide();
+        Q_EMIT Faded(0);
+        accept();
+    } else if (message == WM_TASK_DATA) {
+        Progress->setValue(Progress->value() + int(wParam));
+        Progress->repaint();
+        if (Store)
+            Store->Add(*reinterpret_cast<const QString*>(lParam));
+    } else if (message == WM_TASK_FAILED) {
+        Application::instance()->Terminate();
+    }
+}
+
+TThreadSplash::TThreadSplash(NoticeHandle target)
+    : TaskThread(target) {
+    start();
+}
+
+void TThreadSplash::run() {
+    for (int alpha = 55; alpha <= 255; alpha += 5) {
+        SendNotice(TargetWindow, WM_FADE, 0, alpha);
+        msleep(FadeStepMs);
+    }
+    if (!fetchLine(BrandsAddress(), QStringLiteral("Brands")))
+        return;
+    msleep(PauseMs);
+    if (!fetchLine(TypesAddress(), QStringLiteral("Types")))
+        return;
+    msleep(PauseMs);
+    if (!fetchLine(SearchParamAddress(), QStringLiteral("SearchParam")))
+        return;
+    // The fade never sends 0, which closes the splash.
+    for (int alpha = 250; alpha >= 5; alpha -= 5) {
+        SendNotice(TargetWindow, WM_FADE, 0, alpha);
+        msleep(FadeStepMs);
+    }
+    SendNotice(TargetWindow, WM_FADE, 0, 0);
+}
+
+bool TThreadSplash::fetchLine(const QByteArray& address, const QString& name) {
+    const QString body = HttpGet(address, [this](QObject* sender, const QString& message) {
+        HGT_HttpError(sender, message);
+    });
+    if (body.isEmpty())
+        return false;
+    const QString line = name + u'=' + body;
+    SendNotice(TargetWindow, WM_TASK_DATA, 1, reinterpret_cast<qintptr>(&line));
+    return true;
+}
+
+void RunBootstrapPhase(CatalogueStore& store, CodeList& brands, CodeList& types) {
+    Application* const app = Application::instance();
+    {
+        TFormSplash splash;
+        splash.Store = &store;
+        splash.exec();
+    }
+    if (app->Terminated())
+        return;
+    // Closed before every line arrived (Alt+F4): there is nothing to search with.
+    for (const char* name : {"Brands", "Types", "SearchParam"}) {
+        if (store.IndexOfName(QString::fromLatin1(name)) < 0) {
+            app->Terminate();
+            return;
+        }
+    }
+    brands.SetDelimitedText(store.Values(u"Brands"));
+    brands.Insert(0, QStringLiteral("All=所有品牌"));
+    store.AttachCodeList(u"Brands", &brands);
+    types.SetDelimitedText(store.Values(u"Types"));
+    types.Insert(0, QStringLiteral("All=所有类型"));
+    store.AttachCodeList(u"Types", &types);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Notices.h"
+#include "TaskThread.h"
+#include "ui_F_splash.h"
+
+#include <QDialog>
+
+class CatalogueStore;
+class CodeList;
+
+// The splash picture that fades in while its worker loads the brand list, the
+// product-type list and the search template into the catalogue store, and
+// fades out before it closes.
+class TFormSplash : public QDialog, public Ui::FormSplash, public NoticeTarget {
+    Q_OBJECT
+
+public:
+    // Starts the bootstrap worker at once; it waits for the first notice to
+    // be handled, which happens only once the splash is shown modally.
+    explicit TFormSplash(QWidget* owner = nullptr);
+    ~TFormSplash() override;
+
+    // The store the received lines go to; set before the splash is shown.
+    CatalogueStore* Store = nullptr;
+
+    void NoticeEvent(uint message, quintptr wParam, qintptr lParam) override;
+
+Q_SIGNALS:
+    // Each alpha the splash takes, and 0 when it closes.
+    void Faded(int alpha);
+};
+
+// The bootstrap worker: fade in, the three fetches with their pauses, fade
+// out, close. It stops after a failed fetch, whose error handler has asked the
+// program to end.
+class TThreadSplash : public TaskThread {
+public:
+    explicit TThreadSplash(NoticeHandle target);
+
+protected:
+    void run() override;
+
+private:
+    // Fetches `address` and hands "name=body" to the splash; false on failure.
+    bool fetchLine(const QByteArray& address, const QString& name);
+};
+
+// The bootstrap phase of start-up: shows the splash modally, then makes the
+// brand and product-type code lists from the received bodies, each after its
+// "All" line, and attaches them to their store lines. Ends with the program
+// asked to terminate when a fetch failed or the splash was closed early.
+void RunBootstrapPhase(CatalogueStore& store, CodeList& brands, CodeList& types);
