@@ -17,7 +17,9 @@ Application::~Application() = default;
 
 void Application::Terminate() {
     terminated_ = true;
-    quit();
+    // exit() rather than quit(): it also ends the loops of modal windows, and
+    // does so before the main loop has ever run.
+    exit(0);
 }
 
 void Application::ShowException(const QString& text) {

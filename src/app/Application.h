@@ -18,7 +18,9 @@ public:
     Application(int& argc, char** argv);
     ~Application() override;
 
-    static Application* instance() { return static_cast<Application*>(QCoreApplication::instance()); }
+    static Application* instance() {
+        return static_cast<Application*>(QCoreApplication::instance());
+    }
 
     // The catalogue store, reachable from any window.
     CatalogueStore* Tag = nullptr;

@@ -10,10 +10,10 @@ namespace {
 
 QString claimName(const QString& caption) {
     const QByteArray user = qgetenv("USER") + qgetenv("USERNAME");
-    const QByteArray key = QCryptographicHash::hash(caption.toUtf8() + '\0' + user,
-                                                    QCryptographicHash::Sha1)
-                               .toHex()
-                               .left(16);
+    const QByteArray key =
+        QCryptographicHash::hash(caption.toUtf8() + '\0' + user, QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
     return QStringLiteral("veszta-") + QString::fromLatin1(key);
 }
 

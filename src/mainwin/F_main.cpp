@@ -30,8 +30,8 @@ protected:
         if (watched == pageControl_ && event->type() == QEvent::MouseButtonDblClick) {
             const auto* click = static_cast<QMouseEvent*>(event);
             const QPoint point = click->position().toPoint();
-            if (click->button() == Qt::LeftButton && pageControl_->rect().contains(point) &&
-                pageControl_->PageAt(point))
+            if (click->button() == Qt::LeftButton && pageControl_->rect().contains(point)
+                && pageControl_->PageAt(point))
                 pageControl_->CloseActivePage();
         }
         return false;
@@ -50,8 +50,8 @@ QFont tahoma(int pixels) {
 } // namespace
 
 QString TFormMain::Caption() {
-    return QStringLiteral("Veszta 进口轴承查询系统 2010\u2014\u2014Drumlane 网址\uff1a") +
-           QStringLiteral(VESZTA_VENDOR_URL);
+    return QStringLiteral("Veszta 进口轴承查询系统 2010\u2014\u2014Drumlane 网址\uff1a")
+           + QStringLiteral(VESZTA_VENDOR_URL);
 }
 
 TFormMain::TFormMain(QWidget* parent)
@@ -59,9 +59,9 @@ TFormMain::TFormMain(QWidget* parent)
     setupUi(this);
     setWindowTitle(Caption());
     setFont(tahoma(11));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setFixedSize(912, 632);
 
     MainMenuBar->setFixedHeight(22);

@@ -178,8 +178,8 @@ void TPageControl::mousePressEvent(QMouseEvent* event) {
 void TPageControl::mouseReleaseEvent(QMouseEvent* event) {
     TTabSheet* const pressed = std::exchange(pressedClose_, nullptr);
     // Pressed and released on a tab's close button: that tab, now active, closes.
-    if (event->button() == Qt::LeftButton && pressed && pressed == active_ &&
-        CloseButtonRect(pressed).contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && pressed && pressed == active_
+        && CloseButtonRect(pressed).contains(event->position().toPoint()))
         CloseActivePage();
 }
 

@@ -59,15 +59,12 @@ void TFrameSearch::btSearchClick() {
     const auto idOf = [](const char* list, const QComboBox* box) {
         return codeListOf(list).Names(box->currentIndex());
     };
-    const SearchCriteria criteria{idOf("Brands", cbBrand),
-                                  idOf("Types", cbType),
-                                  idOf("ModelType", cbModelType),
-                                  txModel->text(),
-                                  txInnerDia->text(),
-                                  txOuterDia->text(),
-                                  txThickness->text()};
-    const SearchQuery query = BuildSearchQuery(store.Values(u"SearchParam"), criteria,
-                                               QLocale::system().decimalPoint());
+    const SearchCriteria criteria{
+        idOf("Brands", cbBrand), idOf("Types", cbType), idOf("ModelType", cbModelType),
+        txModel->text(),         txInnerDia->text(),    txOuterDia->text(),
+        txThickness->text()};
+    const SearchQuery query =
+        BuildSearchQuery(store.Values(u"SearchParam"), criteria, QLocale::system().decimalPoint());
     if (query.invalidField) {
         MessageService::Instance()->Show(QStringLiteral("提示"),
                                          InvalidDimensionMessage(*query.invalidField),

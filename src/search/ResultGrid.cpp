@@ -27,7 +27,8 @@ const QString GridStyle = QStringLiteral(
     "QHeaderView::section, QTableCornerButton::section {"
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(246,249,251),"
     " stop:1 rgb(210,219,232)); color: palette(window-text);"
-    " border: 0; border-right: 1px solid rgb(164,187,209); border-bottom: 1px solid rgb(164,187,209);"
+    " border: 0; border-right: 1px solid rgb(164,187,209); border-bottom: 1px solid "
+    "rgb(164,187,209);"
     " padding: 0 0 0 2px; }"
     "QHeaderView::section:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
     " stop:0 rgb(223,226,228), stop:0.5 rgb(205,211,219), stop:0.51 rgb(205,211,219),"
@@ -50,9 +51,8 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
         painter->save();
         painter->setFont(item.font);
-        painter->setPen(item.palette.color(option.state & QStyle::State_Selected
-                                               ? QPalette::HighlightedText
-                                               : QPalette::Text));
+        painter->setPen(item.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(option.rect.adjusted(ResultGrid::TextOffset, 0, 0, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter->restore();
@@ -242,7 +242,8 @@ void ResultGrid::sizeToContent() {
         else
             horizontalHeader()->resizeSection(column - table.fixedColumns(), width);
     }
-    rowHeight_ = std::max(rowHeight_, std::max(cells.height(), fixed.height()) + Padding + TextOffset);
+    rowHeight_ =
+        std::max(rowHeight_, std::max(cells.height(), fixed.height()) + Padding + TextOffset);
     if (table.fixedRows())
         headerHeight_ = std::max(headerHeight_, fixed.height() + Padding + TextOffset);
 }

@@ -110,6 +110,10 @@ void RunBootstrapPhase(CatalogueStore& store, CodeList& brands, CodeList& types)
             return;
         }
     }
+    AttachCodeLists(store, brands, types);
+}
+
+void AttachCodeLists(CatalogueStore& store, CodeList& brands, CodeList& types) {
     brands.SetDelimitedText(store.Values(u"Brands"));
     brands.Insert(0, QStringLiteral("All=所有品牌"));
     store.AttachCodeList(u"Brands", &brands);

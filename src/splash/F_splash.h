@@ -51,3 +51,7 @@ private:
 // "All" line, and attaches them to their store lines. Ends with the program
 // asked to terminate when a fetch failed or the splash was closed early.
 void RunBootstrapPhase(CatalogueStore& store, CodeList& brands, CodeList& types);
+
+// Makes the brand and product-type code lists from the store's "Brands" and
+// "Types" lines, each after its "All" line, and attaches them to their lines.
+void AttachCodeLists(CatalogueStore& store, CodeList& brands, CodeList& types);

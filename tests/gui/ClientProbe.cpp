@@ -1,0 +1,124 @@
+// Runs the whole client against a given service page and reports on standard
+// output what a user would see: message boxes (closed at once, as with OK) and
+// the main window. It closes the main window on "q" from standard input, at
+// once with --quit-when-shown, or after a search with --search d,D,B, when
+// --screenshot FILE saves a picture of the window first.
+
+#include "Application.h"
+#include "F_main.h"
+#include "Fm_search.h"
+#include "MessageService.h"
+#include "PageControl.h"
+#include "ServiceAddress.h"
+#include "Startup.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class PrintingMessages : public MessageService {
+public:
+    void Show(const QString& caption, const QString& text, Icon icon) override {
+        print(caption, text, icon);
+    }
+    void ShowNonModal(const QString& caption, const QString& text,
+                      std::function<void()> closed) override {
+        print(caption, text, Icon::None);
+        closed();
+    }
+
+private:
+    static void print(const QString& caption, const QString& text, Icon icon) {
+        const char* iconName = icon == Icon::None ? "none" : icon == Icon::Error ? "error" : "stop";
+        std::printf("box %s|%s|%s\n", qPrintable(caption), qPrintable(text), iconName);
+        std::fflush(stdout);
+    }
+};
+
+struct Options {
+    bool quitWhenShown = false;
+    QStringList search;
+    QString screenshot;
+};
+
+// Watches for the main window's first showing and acts as the options say.
+class Driver : public QObject {
+public:
+    explicit Driver(Options options)
+        : options_(std::move(options)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<TFormMain*>(watched);
+        if (window && event->type() == QEvent::Show && !event->spontaneous() && !seen_) {
+            seen_ = true;
+            std::printf("main window shown\n");
+            std::fflush(stdout);
+            QTimer::singleShot(0, window, [this, window] { act(window); });
+        }
+        return false;
+    }
+
+private:
+    void act(TFormMain* window) {
+        if (options_.quitWhenShown) {
+            window->close();
+            return;
+        }
+        if (options_.search.size() != 3)
+            return;
+        auto* page = qobject_cast<TFrameSearch*>(window->PageControl->ActivePage()->Frame());
+        page->txInnerDia->setText(options_.search[0]);
+        page->txOuterDia->setText(options_.search[1]);
+        page->txThickness->setText(options_.search[2]);
+        page->btSearch->click();
+        auto* poll = new QTimer(window);
+        connect(poll, &QTimer::timeout, window, [this, window, page, poll] {
+            if (!page->isEnabled() || page->DbGrid->DisplayedText(1, 1).isEmpty())
+                return;
+            poll->stop();
+            if (!options_.screenshot.isEmpty())
+                window->grab().save(options_.screenshot);
+            std::printf("searched\n");
+            std::fflush(stdout);
+            window->close();
+        });
+        poll->start(50);
+    }
+
+    Options options_;
+    bool seen_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: client_probe SERVICE_PAGE_URL [options]\n");
+        return 2;
+    }
+    SetServicePageUrl(arguments[1].toUtf8());
+    Options options;
+    options.quitWhenShown = arguments.contains(QStringLiteral("--quit-when-shown"));
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--search")); at > 0)
+        options.search = arguments.value(at + 1).split(u',');
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot")); at > 0)
+        options.screenshot = arguments.value(at + 1);
+
+    Driver driver(options);
+    app.installEventFilter(&driver);
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TFormMain*>(window))
+                window->close();
+        }
+    });
+    PrintingMessages messages;
+    return RunVeszta(app, messages);
+}

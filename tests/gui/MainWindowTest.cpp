@@ -1,0 +1,186 @@
+#include "BuildConfig.h"
+#include "F_main.h"
+#include "Fm_search.h"
+#include "LoadedCatalogue.h"
+#include "PageControl.h"
+#include "QtPrinters.h"
+#include "ServerProcess.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class MainWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
+        SetServicePageUrl(server->pageUrl());
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override {
+        catalogue = std::make_unique<LoadedCatalogue>();
+        window = std::make_unique<TFormMain>();
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        catalogue.reset();
+    }
+
+    TPageControl& pages() const { return *window->PageControl; }
+    QList<TTabSheet*> visiblePages() const {
+        QList<TTabSheet*> visible;
+        for (TTabSheet* page : pages().Pages()) {
+            if (page->TabVisible)
+                visible << page;
+        }
+        return visible;
+    }
+    void clickTab(TTabSheet* page) {
+        QTest::mouseClick(&pages(), Qt::LeftButton, {}, pages().TabRect(page).center());
+    }
+    void doubleClickTab(TTabSheet* page) {
+        const QPoint at = pages().TabRect(page).center();
+        QTest::mousePress(&pages(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(&pages(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(&pages(), Qt::LeftButton, {}, at);
+    }
+    void clickClose(TTabSheet* page) {
+        QTest::mouseClick(&pages(), Qt::LeftButton, {}, pages().CloseButtonRect(page).center());
+    }
+
+    static inline std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<LoadedCatalogue> catalogue;
+    std::unique_ptr<TFormMain> window;
+};
+
+TEST_F(MainWindow, HasItsCaptionMenusToolsAndStatus) {
+    EXPECT_EQ(window->windowTitle(), u"Veszta 进口轴承查询系统 2010——Drumlane 网址："_s
+                                         + QStringLiteral(VESZTA_VENDOR_URL));
+    EXPECT_EQ(window->size(), QSize(912, 632));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(window->StatusPanel->text(), u"就绪"_s);
+    EXPECT_FALSE(window->MainMenuBar->isNativeMenuBar());
+
+    QStringList menus;
+    for (QAction* menu : window->MainMenuBar->actions()) {
+        QStringList items;
+        for (QAction* item : menu->menu()->actions())
+            items << (item->isSeparator() ? u"-"_s : item->text());
+        menus << menu->text() + u": "_s + items.join(u", "_s);
+    }
+    EXPECT_EQ(menus, (QStringList{u"文件(&F): 退出(&X)"_s,
+                                  u"编辑(&E): 打印(&P), -, 新建查询(&S), 查看详细信息(&I)"_s,
+                                  u"帮助(&H): 关于我们(&C), 关于...(&A)"_s}));
+
+    QStringList tools;
+    for (QAction* tool : window->ToolBar->actions())
+        tools << (tool->isSeparator() ? tool->objectName() : tool->toolTip());
+    EXPECT_EQ(tools, (QStringList{u"打印当前页"_s, u"bsSkinBevel1"_s, u"新建查询"_s,
+                                  u"显示产品详细信息"_s, u"bsSkinBevel2"_s, u"关于我们"_s}));
+    for (QAction* tool :
+         {window->tbtPrint, window->tbtSearch, window->tbtShowInfo, window->tbtAbout}) {
+        EXPECT_EQ(window->ToolBar->widgetForAction(tool)->size(), QSize(25, 25));
+        EXPECT_FALSE(tool->icon().pixmap(20, 20).isNull());
+    }
+}
+
+TEST_F(MainWindow, FirstShowingOpensTheFirstSearchPageWithItsLists) {
+    ASSERT_EQ(pages().Pages().size(), 1);
+    TTabSheet* page = pages().ActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Caption, u"轴承查询"_s);
+    EXPECT_TRUE(QRegularExpression(u"^Tab\\d{17}$"_s).match(page->objectName()).hasMatch())
+        << page->objectName().toStdString();
+    auto* frame = qobject_cast<TFrameSearch*>(page->Frame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->objectName(), u"Fm"_s + page->objectName());
+    EXPECT_STREQ(frame->metaObject()->className(), "TFrameSearch");
+
+    const auto items = [](const QComboBox* box) {
+        QStringList list;
+        for (int i = 0; i < box->count(); ++i)
+            list << box->itemText(i);
+        return list;
+    };
+    EXPECT_EQ(items(frame->cbBrand).value(0), u"所有品牌"_s);
+    EXPECT_EQ(items(frame->cbBrand).size(), 7);
+    EXPECT_EQ(items(frame->cbType).value(0), u"所有类型"_s);
+    EXPECT_EQ(items(frame->cbType).value(1), u"深沟球轴承"_s);
+    EXPECT_EQ(items(frame->cbModelType), (QStringList{u"所有型号："_s, u"\u3000新型号："_s,
+                                                      u"\u3000旧型号："_s, u"品牌型号："_s}));
+    for (const QComboBox* box : {frame->cbBrand, frame->cbType, frame->cbModelType}) {
+        EXPECT_EQ(box->currentIndex(), 0);
+        EXPECT_FALSE(box->isEditable());
+    }
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_FALSE(frame->pLoading->isVisible());
+    EXPECT_EQ(frame->DbGrid->geometry(), QRect(9, 36, 890, 490));
+    EXPECT_EQ(frame->btSearch->geometry(), QRect(850, 9, 49, 22));
+}
+
+TEST_F(MainWindow, NewSearchAddsALastTabAndKeepsTheActivePage) {
+    TTabSheet* first = pages().ActivePage();
+    window->tbtSearch->trigger();
+    window->mmSearch->trigger();
+    ASSERT_EQ(pages().Pages().size(), 3);
+    EXPECT_EQ(pages().ActivePage(), first);
+    EXPECT_EQ(pages().Pages().last()->Caption, u"轴承查询"_s);
+    QSet<QString> names;
+    for (TTabSheet* page : pages().Pages()) {
+        names << page->objectName();
+        EXPECT_NE(page->Frame(), nullptr);
+    }
+    EXPECT_EQ(names.size(), 3);
+}
+
+TEST_F(MainWindow, ClosingTabsHidesThemAndMovesTheActivePage) {
+    for (int i = 0; i < 3; ++i)
+        window->tbtSearch->trigger();
+    const QList<TTabSheet*> all = pages().Pages(); // A B C D
+    // Double-clicking an inactive tab activates it, then closes it; the tab
+    // that took its place becomes active.
+    doubleClickTab(all[1]);
+    EXPECT_FALSE(all[1]->TabVisible);
+    EXPECT_EQ(pages().ActivePage(), all[2]);
+    // The last tab's close button: the new last tab becomes active.
+    clickTab(all[3]);
+    clickClose(all[3]);
+    EXPECT_EQ(visiblePages(), (QList{all[0], all[2]}));
+    EXPECT_EQ(pages().ActivePage(), all[2]);
+    // A double-click on the strip outside every tab closes nothing.
+    QTest::mouseDClick(&pages(), Qt::LeftButton, {}, QPoint(pages().width() - 5, 10));
+    EXPECT_EQ(visiblePages().size(), 2);
+    clickClose(all[2]);
+    doubleClickTab(all[0]);
+    EXPECT_TRUE(visiblePages().isEmpty());
+    EXPECT_EQ(pages().ActivePage(), nullptr);
+    // Closed pages stay alive with their frames.
+    EXPECT_EQ(pages().Pages().size(), 4);
+    EXPECT_NE(all[1]->Frame(), nullptr);
+    // With no tab left, a new search page becomes active.
+    window->mmSearch->trigger();
+    EXPECT_EQ(pages().ActivePage(), pages().Pages().last());
+}
+
+TEST_F(MainWindow, PagesMadeInOneClockTickStillGetDistinctNames) {
+    QSet<QString> names;
+    for (int i = 0; i < 50; ++i)
+        window->tbtSearch->trigger();
+    for (TTabSheet* page : pages().Pages())
+        names << page->objectName();
+    EXPECT_EQ(names.size(), 51);
+}
+
+TEST_F(MainWindow, ExitClosesTheWindow) {
+    window->mmExit->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#include "FakeMessageService.h"
+#include "Fm_search.h"
+#include "LoadedCatalogue.h"
+#include "QtPrinters.h"
+#include "ResultTableModel.h"
+#include "ScriptedServer.h"
+#include "ServerProcess.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using Server = ScriptedServer;
+
+namespace {
+
+// Search pages against the real catalogue-server for their lists; each test
+// points the searches at the service it needs.
+class SearchPage : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        catalogueServer = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
+        SetServicePageUrl(catalogueServer->pageUrl());
+    }
+    static void TearDownTestSuite() { catalogueServer.reset(); }
+
+    void SetUp() override {
+        SetServicePageUrl(catalogueServer->pageUrl());
+        catalogue = std::make_unique<LoadedCatalogue>();
+    }
+
+    std::unique_ptr<TFrameSearch> newPage() {
+        auto page = std::make_unique<TFrameSearch>();
+        page->show();
+        return page;
+    }
+    static bool idle(const TFrameSearch& page) {
+        return page.isEnabled() && !page.pLoading->isVisible();
+    }
+    static QString cell(const TFrameSearch& page, int column, int row) {
+        return page.DbGrid->DisplayedText(column, row);
+    }
+
+    static inline std::unique_ptr<ServerProcess> catalogueServer;
+    std::unique_ptr<LoadedCatalogue> catalogue;
+};
+
+TEST_F(SearchPage, SearchFillsTheGrid) {
+    auto page = newPage();
+    page->txInnerDia->setText(u"25"_s);
+    page->txOuterDia->setText(u"52"_s);
+    page->txThickness->setText(u"15.0"_s);
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 0, 0) == u"序号"_s; }));
+    const GridTable& table = page->DbGrid->resultModel()->table();
+    EXPECT_EQ(table.columnCount(), 11);
+    EXPECT_EQ(cell(*page, 0, 0), u"序号"_s);
+    EXPECT_EQ(page->DbGrid->model()->headerData(1, Qt::Horizontal).toString(), u"型号"_s);
+    for (int row = 1; row < table.rowCount(); ++row) {
+        EXPECT_EQ(cell(*page, 5, row), u"25"_s);
+        EXPECT_EQ(cell(*page, 7, row), u"15"_s);
+    }
+    // The first data row is the current one, and columns fit their texts.
+    EXPECT_EQ(page->DbGrid->SelectedRowCount(), 1);
+    EXPECT_EQ(page->DbGrid->FirstSelectedRow(), 1);
+    const QFontMetrics cells(page->DbGrid->font());
+    EXPECT_GE(page->DbGrid->columnWidth(1), cells.horizontalAdvance(u"6205-2RS"_s) + 7);
+}
+
+TEST_F(SearchPage, FreshPageSendsTheDefaultsAndEnterSearches) {
+    Server server({Server::send(Server::response("HTTP/1.1 200 OK", "", "2,2\r\n"))});
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    // Enter in an edit, and in a choice list, runs the search.
+    QTest::keyClick(page->txThickness, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1 && idle(*page); }));
+    QTest::keyClick(page->cbBrand, Qt::Key_Enter);
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2 && idle(*page); }));
+    EXPECT_TRUE(server.requests()[0].startsWith(
+        "GET /Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=1&Model=&InnerDia=0"
+        "&OuterDia=0&Thickness=0 HTTP/1.1\r\n"))
+        << server.requests()[0].toStdString();
+}
+
+TEST_F(SearchPage, ChosenEntriesSendTheirIds) {
+    Server server({Server::send(Server::response("HTTP/1.1 200 OK", "", "2,2\r\n"))});
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    page->cbBrand->setCurrentIndex(3);
+    page->cbType->setCurrentIndex(5);
+    page->cbModelType->setCurrentIndex(2);
+    page->txModel->setText(u"30205 a&b"_s);
+    page->txInnerDia->setText(u" 25.00 "_s);
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1 && idle(*page); }));
+    EXPECT_TRUE(server.requests()[0].startsWith(
+        "GET /Parvik.html?T=Search&BrandID=13&TypeID=5&ModelType=3&Model=30205%20a%26b"
+        "&InnerDia=25&OuterDia=0&Thickness=0 HTTP/1.1"))
+        << server.requests()[0].toStdString();
+}
+
+TEST_F(SearchPage, MalformedDimensionsShowTheirFieldsMessageAndSendNothing) {
+    Server server({Server::send(Server::response("HTTP/1.1 200 OK", "", "2,2\r\n"))});
+    SetServicePageUrl(server.url());
+    FakeMessageService boxes;
+    auto page = newPage();
+    const struct {
+        QString inner, outer, thickness, message;
+    } cases[] = {
+        {u"x"_s, u"y"_s, u"z"_s, u"输入的内径，格式不正确！"_s},
+        {u"1"_s, u" "_s, u"3"_s, u"输入的外径，格式不正确！"_s},
+        {u"1"_s, u"2"_s, u"1.8E308"_s, u"输入的厚度，格式不正确！"_s},
+        {u"12,5"_s, u""_s, u""_s, u"输入的内径，格式不正确！"_s},
+    };
+    for (const auto& c : cases) {
+        page->txInnerDia->setText(c.inner);
+        page->txOuterDia->setText(c.outer);
+        page->txThickness->setText(c.thickness);
+        page->btSearch->click();
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes.back().caption, u"提示"_s);
+        EXPECT_EQ(boxes.boxes.back().text, c.message);
+        EXPECT_EQ(boxes.boxes.back().icon, MessageService::Icon::None);
+        EXPECT_TRUE(boxes.boxes.back().modal);
+        EXPECT_TRUE(idle(*page));
+    }
+    EXPECT_EQ(boxes.boxes.size(), std::size(cases));
+    QTest::qWait(50);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SearchPage, BusyWhileTheSearchRuns) {
+    Server server(
+        {Server::hang(), Server::send(Server::response("HTTP/1.1 200 OK", "", "2,2\r\n"))});
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isEnabled(); }));
+    EXPECT_TRUE(page->pLoading->isVisible());
+    EXPECT_EQ(page->lbLoading->text(), u"载入中..."_s);
+    server.release();
+    EXPECT_TRUE(waitFor([&] { return idle(*page); }));
+}
+
+TEST_F(SearchPage, FailedSearchShowsTheBoxThenEmptiesTheGrid) {
+    // A first search loads a table; the second one fails.
+    Server server([](const QByteArray&, int connection) {
+        if (connection == 0)
+            return Server::Reply{Server::send(Server::response(
+                "HTTP/1.1 200 OK", "", "3,3\r\n0,0,No.\r\n1,0,ID\r\n1,1,100\r\n"))};
+        return Server::Reply{Server::send(Server::response("HTTP/1.1 500 Oops", "", "x"))};
+    });
+    SetServicePageUrl(server.url());
+    FakeMessageService boxes;
+    auto page = newPage();
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 1, 1) == u"100"_s; }));
+
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return boxes.openCount() == 1; }));
+    EXPECT_FALSE(page->isEnabled());
+    EXPECT_EQ(boxes.boxes.back().text, u"获取远程数据失败！"_s);
+    EXPECT_FALSE(boxes.boxes.back().modal);
+    boxes.closeAll();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 1, 1).isEmpty(); }));
+    const GridTable& table = page->DbGrid->resultModel()->table();
+    EXPECT_EQ(table.columnCount(), 3);
+    EXPECT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(cell(*page, 0, 0), QString());
+    EXPECT_EQ(page->DbGrid->columnWidth(0), 7);
+}
+
+TEST_F(SearchPage, MalformedBodyIsReportedAndThePageStaysUsable) {
+    Server server({Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2,1\r\n0,0,x\r\n"))});
+    SetServicePageUrl(server.url());
+    FakeMessageService boxes;
+    auto page = newPage();
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return !boxes.boxes.empty(); }));
+    EXPECT_EQ(boxes.boxes[0].caption, u"Veszta 轴承型号查询系统"_s);
+    EXPECT_EQ(boxes.boxes[0].text, u"'2,1' is not a valid integer value."_s);
+    EXPECT_EQ(boxes.boxes[0].icon, MessageService::Icon::Error);
+    EXPECT_TRUE(idle(*page));
+}
+
+TEST_F(SearchPage, TwoPagesSearchingAtOnceGetTheirOwnResults) {
+    // Each answer holds the model text of its own request, after both have arrived.
+    Server server([](const QByteArray& request, int) {
+        const QByteArray model = request.split('&')[4].mid(6);
+        return Server::Reply{
+            Server::hang(),
+            Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2\r\n2,1," + model + "\r\n"))};
+    });
+    SetServicePageUrl(server.url());
+    auto first = newPage();
+    auto second = newPage();
+    first->txModel->setText(u"first"_s);
+    second->txModel->setText(u"second"_s);
+    first->btSearch->click();
+    second->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2; }));
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return idle(*first) && idle(*second); }));
+    EXPECT_EQ(cell(*first, 2, 1), u"first"_s);
+    EXPECT_EQ(cell(*second, 2, 1), u"second"_s);
+}
+
+TEST_F(SearchPage, HiddenPageStillLoadsItsLateResult) {
+    Server server({Server::hang(),
+                   Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2\r\n2,1,late\r\n"))});
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }));
+    page->hide();
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return page->isEnabled() && cell(*page, 2, 1) == u"late"_s; }));
+}
+
+TEST_F(SearchPage, OneRowTableLosesItsHeaderRowForGood) {
+    Server server([](const QByteArray&, int connection) {
+        return Server::Reply{Server::send(Server::response(
+            "HTTP/1.1 200 OK", "", connection == 0 ? "3,1\r\n0,0,a\r\n" : "3,2\r\n0,0,b\r\n"))};
+    });
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 0, 0) == u"a"_s; }));
+    EXPECT_FALSE(page->DbGrid->horizontalHeader()->isVisible());
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 0, 0) == u"b"_s; }));
+    EXPECT_FALSE(page->DbGrid->horizontalHeader()->isVisible());
+    EXPECT_EQ(page->DbGrid->model()->rowCount(), 2);
+}
+
+} // namespace

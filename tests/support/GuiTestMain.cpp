@@ -1,0 +1,36 @@
+#include "Application.h"
+#include "TaskThread.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Workers a test left behind end before the process does.
+class EndWorkers : public testing::Environment {
+public:
+    void TearDown() override { QuitTasks(std::chrono::seconds(10)); }
+};
+
+// The off-screen platform cannot fade windows and says so at every step.
+void quietFades(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(u"does not support setting window opacity"))
+        return;
+    qt_message_output(type, context, message);
+}
+
+} // namespace
+
+// GUI tests run on the client's own application object. Each test runs in a
+// process of its own under CTest, since a test may ask the application to end.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    // Off-screen unless a display is asked for, so that listing the tests
+    // works on a machine without one too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietFades);
+    Application app(argc, argv);
+    app.Title = Application::DefaultTitle;
+    testing::AddGlobalTestEnvironment(new EndWorkers);
+    return RUN_ALL_TESTS();
+}
