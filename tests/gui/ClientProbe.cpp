@@ -2,7 +2,8 @@
 // output what a user would see: message boxes (closed at once, as with OK) and
 // the main window. It closes the main window on "q" from standard input, at
 // once with --quit-when-shown, or after a search with --search d,D,B, when
-// --screenshot FILE saves a picture of the window first.
+// --screenshot FILE saves a picture of the window first; --report-memory
+// prints the resident memory once the window is up and after the search.
 
 #include "Application.h"
 #include "F_main.h"
@@ -12,10 +13,13 @@
 #include "ServiceAddress.h"
 #include "Startup.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -38,8 +42,21 @@ private:
     }
 };
 
+// The resident memory of this process, from /proc.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
 struct Options {
     bool quitWhenShown = false;
+    bool reportMemory = false;
     QStringList search;
     QString screenshot;
 };
@@ -57,6 +74,8 @@ protected:
             seen_ = true;
             std::printf("main window shown\n");
             std::fflush(stdout);
+            if (options_.reportMemory)
+                QTimer::singleShot(500, [] { std::printf("rss shown: %ld KiB\n", residentKiB()); });
             QTimer::singleShot(0, window, [this, window] { act(window); });
         }
         return false;
@@ -83,6 +102,8 @@ private:
             if (!options_.screenshot.isEmpty())
                 window->grab().save(options_.screenshot);
             std::printf("searched\n");
+            if (options_.reportMemory)
+                std::printf("rss loaded: %ld KiB\n", residentKiB());
             std::fflush(stdout);
             window->close();
         });
@@ -95,7 +116,14 @@ private:
 
 } // namespace
 
+// The off-screen platform cannot fade windows and says so at every step.
+void quietFades(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.contains(u"does not support setting window opacity"))
+        qt_message_output(type, context, message);
+}
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(quietFades);
     Application app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {
@@ -105,6 +133,7 @@ int main(int argc, char** argv) {
     SetServicePageUrl(arguments[1].toUtf8());
     Options options;
     options.quitWhenShown = arguments.contains(QStringLiteral("--quit-when-shown"));
+    options.reportMemory = arguments.contains(QStringLiteral("--report-memory"));
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--search")); at > 0)
         options.search = arguments.value(at + 1).split(u',');
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot")); at > 0)
@@ -113,7 +142,15 @@ int main(int argc, char** argv) {
     Driver driver(options);
     app.installEventFilter(&driver);
     QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [] {
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input] {
+        char buffer[64];
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false); // no input to wait for
+            return;
+        }
+        if (std::string_view(buffer, std::size_t(got)).find('q') == std::string_view::npos)
+            return;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (qobject_cast<TFormMain*>(window))
                 window->close();
