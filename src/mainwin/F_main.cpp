@@ -1,7 +1,10 @@
 #include "F_main.h"
 
 #include "BuildConfig.h"
+#include "Fm_product.h"
 #include "Fm_search.h"
+#include "GridPrintout.h"
+#include "MessageService.h"
 #include "PageControl.h"
 #include "TabStamp.h"
 
@@ -87,6 +90,10 @@ TFormMain::TFormMain(QWidget* parent)
 
     connect(tbtSearch, &QAction::triggered, this, &TFormMain::tbtSearchClick);
     connect(mmSearch, &QAction::triggered, this, &TFormMain::mmSearchClick);
+    connect(tbtShowInfo, &QAction::triggered, this, &TFormMain::tbtShowInfoClick);
+    connect(mmInfo, &QAction::triggered, this, &TFormMain::mmInfoClick);
+    connect(tbtPrint, &QAction::triggered, this, &TFormMain::tbtPrintClick);
+    connect(mmPrint, &QAction::triggered, this, &TFormMain::mmPrintClick);
     connect(tbtAbout, &QAction::triggered, this, &TFormMain::tbtAboutClick);
     connect(mmContact, &QAction::triggered, this, &TFormMain::mmContactClick);
     connect(mmExit, &QAction::triggered, this, &TFormMain::mmExitClick);
@@ -134,7 +141,63 @@ void TFormMain::mmSearchClick() {
     tbtSearchClick();
 }
 
-void TFormMain::DbGridDblClickCell() {}
+void TFormMain::tbtShowInfoClick() {
+    // Acts only on a search page's grid with one selected row that has a
+    // product ID; otherwise does nothing and says nothing.
+    TTabSheet* const active = PageControl->ActivePage();
+    if (!active)
+        return;
+    auto* const search = qobject_cast<TFrameSearch*>(active->Frame());
+    if (!search || search->DbGrid->SelectedRowCount() != 1)
+        return;
+    const int row = search->DbGrid->FirstSelectedRow();
+    const QString productId = search->DbGrid->DisplayedText(1, row);
+    if (productId.isEmpty())
+        return;
+
+    const QString stamp = TakeTabStamp();
+    auto* page = new TTabSheet(PageControl);
+    page->setObjectName(QStringLiteral("Tab") + stamp);
+    page->Caption = search->DbGrid->DisplayedText(2, row) + QStringLiteral(" 信息");
+    auto* frame = new TFrameProduct(page);
+    frame->setObjectName(QStringLiteral("FmTab") + stamp);
+    page->SetFrame(frame);
+    PageControl->AddPage(page);
+    frame->LoadProduct(productId);
+}
+
+void TFormMain::mmInfoClick() {
+    tbtShowInfoClick();
+}
+
+void TFormMain::DbGridDblClickCell() {
+    tbtShowInfoClick();
+}
+
+void TFormMain::tbtPrintClick() {
+    TTabSheet* const active = PageControl->ActivePage();
+    if (!active) {
+        MessageService::Instance()->Show(QStringLiteral("提示"),
+                                         QStringLiteral("目前无可用于打印的信息！"),
+                                         MessageService::Icon::None);
+        return;
+    }
+    QWidget* const frame = active->Frame();
+    if (auto* product = qobject_cast<TFrameProduct*>(frame)) {
+        if (product->CanPrint())
+            product->PrintWithDialog();
+        else
+            MessageService::Instance()->Show(QStringLiteral("提示"),
+                                             QStringLiteral("数据加载未完成，暂时无法打印！"),
+                                             MessageService::Icon::None);
+    }
+    if (auto* search = qobject_cast<TFrameSearch*>(frame))
+        GridPrintout::PrintOnDefaultPrinter(*search->DbGrid);
+}
+
+void TFormMain::mmPrintClick() {
+    tbtPrintClick();
+}
 
 void TFormMain::tbtAboutClick() {
     QDesktopServices::openUrl(QUrl(QStringLiteral(VESZTA_VENDOR_URL)));

@@ -25,7 +25,13 @@ public Q_SLOTS:
     // New search: a search page at the end of the workspace.
     void tbtSearchClick();
     void mmSearchClick();
+    // Show details: a product page for the selected row of the active search page.
+    void tbtShowInfoClick();
+    void mmInfoClick();
     void DbGridDblClickCell();
+    // Print the active page.
+    void tbtPrintClick();
+    void mmPrintClick();
     // The vendor's web site in the user's web browser.
     void tbtAboutClick();
     void mmContactClick();

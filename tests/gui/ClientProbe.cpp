@@ -3,16 +3,19 @@
 // the main window. It closes the main window on "q" from standard input, at
 // once with --quit-when-shown, or after a search with --search d,D,B, when
 // --screenshot FILE saves a picture of the window first; --report-memory
-// prints the resident memory once the window is up and after the search.
+// prints the resident memory once the window is up and after the search;
+// --open-products then opens the first two rows' data sheets, timing each.
 
 #include "Application.h"
 #include "F_main.h"
+#include "Fm_product.h"
 #include "Fm_search.h"
 #include "MessageService.h"
 #include "PageControl.h"
 #include "ServiceAddress.h"
 #include "Startup.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -57,6 +60,7 @@ long residentKiB() {
 struct Options {
     bool quitWhenShown = false;
     bool reportMemory = false;
+    bool openProducts = false;
     QStringList search;
     QString screenshot;
 };
@@ -99,6 +103,10 @@ private:
             if (!page->isEnabled() || page->DbGrid->DisplayedText(1, 1).isEmpty())
                 return;
             poll->stop();
+            if (options_.openProducts) {
+                openProduct(window, page, 1);
+                return;
+            }
             if (!options_.screenshot.isEmpty())
                 window->grab().save(options_.screenshot);
             std::printf("searched\n");
@@ -108,6 +116,37 @@ private:
             window->close();
         });
         poll->start(50);
+    }
+
+    // Opens the product of grid row `row` as Show details does and reports how
+    // long its data sheet took; after the second one, shows it and closes.
+    void openProduct(TFormMain* window, TFrameSearch* page, int row) {
+        window->PageControl->SetActivePage(window->PageControl->Pages().first());
+        page->DbGrid->setCurrentIndex(page->DbGrid->model()->index(row - 1, 0));
+        const long before = residentKiB();
+        QElapsedTimer timer;
+        timer.start();
+        window->tbtShowInfoClick();
+        auto* sheet = qobject_cast<TFrameProduct*>(window->PageControl->Pages().last()->Frame());
+        window->PageControl->SetActivePage(window->PageControl->Pages().last());
+        connect(sheet->WebBrowser, &ProductBrowser::DocumentReady, window,
+                [this, window, page, sheet, row, before, timer] {
+                    sheet->WebBrowser->repaint();
+                    std::printf("product %d shown after %lld ms\n", row, timer.elapsed());
+                    if (options_.reportMemory)
+                        std::printf("rss before product %d: %ld KiB, after: %ld KiB\n", row, before,
+                                    residentKiB());
+                    std::fflush(stdout);
+                    if (row == 1) {
+                        openProduct(window, page, 2);
+                        return;
+                    }
+                    QTimer::singleShot(300, window, [this, window] {
+                        if (!options_.screenshot.isEmpty())
+                            window->grab().save(options_.screenshot);
+                        window->close();
+                    });
+                });
     }
 
     Options options_;
@@ -124,6 +163,9 @@ void quietFades(QtMsgType type, const QMessageLogContext& context, const QString
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(quietFades);
+    // The browser's sandbox cannot run as root, which CI is.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     Application app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {
@@ -134,6 +176,7 @@ int main(int argc, char** argv) {
     Options options;
     options.quitWhenShown = arguments.contains(QStringLiteral("--quit-when-shown"));
     options.reportMemory = arguments.contains(QStringLiteral("--report-memory"));
+    options.openProducts = arguments.contains(QStringLiteral("--open-products"));
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--search")); at > 0)
         options.search = arguments.value(at + 1).split(u',');
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot")); at > 0)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 // Workers a test left behind end before the process does.
@@ -28,6 +30,9 @@ int main(int argc, char** argv) {
     // works on a machine without one too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The browser's sandbox cannot run as root, which CI is.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     qInstallMessageHandler(quietFades);
     Application app(argc, argv);
     app.Title = Application::DefaultTitle;

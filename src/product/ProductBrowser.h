@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWebEngineView>
+
+class QPrinter;
+
+// The embedded browser of a product page: shows the HTML it is given and
+// nothing else. It keeps nothing on disk, asks no server for anything, shows
+// no context menu, and opens a clicked link in the user's web browser instead
+// of leaving the data sheet.
+class ProductBrowser : public QWebEngineView {
+    Q_OBJECT
+
+public:
+    explicit ProductBrowser(QWidget* parent = nullptr);
+
+    // Replaces the document with `html`.
+    void Write(const QString& html);
+    // Whether a written document has finished loading, so that there is
+    // something to print.
+    bool HasDocument() const { return hasDocument_; }
+
+Q_SIGNALS:
+    void DocumentReady();
+
+private:
+    bool written_ = false;
+    bool hasDocument_ = false;
+};

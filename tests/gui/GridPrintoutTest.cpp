@@ -1,0 +1,108 @@
+#include "GridPrintout.h"
+
+#include "QtPrinters.h"
+#include "ResultGrid.h"
+
+#include <QDateTime>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A loaded grid of `rows` data rows under a header row, `columns` columns
+// after the row-number column.
+std::unique_ptr<ResultGrid> gridOf(int rows, int columns) {
+    QString body = u"%1,%2\r\n0,0,No.\r\n"_s.arg(columns + 1).arg(rows + 1);
+    for (int column = 1; column <= columns; ++column)
+        body += u"%1,0,Column %1\r\n"_s.arg(column);
+    for (int row = 1; row <= rows; ++row) {
+        body += u"0,%1,%1\r\n"_s.arg(row);
+        for (int column = 1; column <= columns; ++column)
+            body += u"%1,%2,r%2c%1\r\n"_s.arg(column).arg(row);
+    }
+    auto grid = std::make_unique<ResultGrid>();
+    grid->resize(890, 490);
+    grid->show();
+    grid->LoadResult(body);
+    return grid;
+}
+
+// The printout as text, a string per page.
+QStringList printedPages(const ResultGrid& grid) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"grid.pdf"_s);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    GridPrintout::Print(grid, printer, QDateTime(QDate(2026, 12, 12), QTime(9, 5, 7)));
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    text.waitForFinished(30000);
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+QString pageNumber(const QString& page) {
+    const QRegularExpression footer(u"2026-12-12 09:05:07\\s+(\\S+)\\s*$"_s);
+    return footer.match(page).captured(1);
+}
+
+TEST(GridPrintout, ThreePagesAreNumberedOfThree) {
+    const auto grid = gridOf(110, 4);
+    const QStringList pages = printedPages(*grid);
+    ASSERT_EQ(pages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pageNumber(pages[i]), u"%1/3"_s.arg(i + 1)) << pages[i].right(200).toStdString();
+        EXPECT_TRUE(pages[i].contains(GridPrintout::TitleLine()));
+    }
+    // The header row is printed once, at the start of the table.
+    EXPECT_TRUE(pages[0].contains(u"Column 1"_s));
+    EXPECT_FALSE(pages[1].contains(u"Column 1"_s));
+    EXPECT_TRUE(pages[2].contains(u"r110c4"_s));
+    // Every row is printed once.
+    const QString all = pages.join(QString());
+    for (int row = 1; row <= 110; ++row)
+        EXPECT_EQ(all.count(u"r%1c1 "_s.arg(row)) + all.count(u"r%1c1\n"_s.arg(row)), 1) << row;
+}
+
+TEST(GridPrintout, OnePageIsNumberedAlone) {
+    const auto grid = gridOf(3, 3);
+    const QStringList pages = printedPages(*grid);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pageNumber(pages[0]), u"1"_s);
+    EXPECT_TRUE(pages[0].contains(u"Drumlane 网址："_s));
+}
+
+TEST(GridPrintout, EmptyGridPrintsItsInitialState) {
+    ResultGrid grid;
+    grid.resize(890, 490);
+    grid.StretchColumnsToWidth();
+    const QStringList pages = printedPages(grid);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pageNumber(pages[0]), u"1"_s);
+}
+
+TEST(GridPrintout, WideTableIsPrintedInBandsThatRepeatTheRowNumbers) {
+    const auto grid = gridOf(5, 40);
+    const QStringList pages = printedPages(*grid);
+    ASSERT_GE(pages.size(), 2);
+    const QString all = pages.join(QString());
+    for (int column = 1; column <= 40; ++column)
+        EXPECT_TRUE(all.contains(u"r5c%1"_s.arg(column))) << column;
+    for (const QString& page : pages) {
+        EXPECT_TRUE(page.contains(u"No."_s));
+        EXPECT_EQ(pageNumber(page).section(u'/', 1), QString::number(pages.size()));
+    }
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "F_main.h"
+#include "FakeMessageService.h"
+#include "Fm_product.h"
+#include "Fm_search.h"
+#include "LoadedCatalogue.h"
+#include "PageControl.h"
+#include "QtPrinters.h"
+#include "ScriptedServer.h"
+#include "ServerProcess.h"
+
+#include <QPrinterInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using Server = ScriptedServer;
+
+namespace {
+
+class ProductPage : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override {
+        SetServicePageUrl(server->pageUrl());
+        catalogue = std::make_unique<LoadedCatalogue>();
+        window = std::make_unique<TFormMain>();
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        catalogue.reset();
+    }
+
+    TPageControl& pages() const { return *window->PageControl; }
+    TFrameSearch* searchPage() const {
+        return qobject_cast<TFrameSearch*>(pages().Pages().first()->Frame());
+    }
+    // Searches for 25 x 52 x 15 on the first page and selects `row` (grid row).
+    void searchAndSelect(int row) {
+        TFrameSearch* page = searchPage();
+        if (page->DbGrid->DisplayedText(0, 0).isEmpty()) {
+            page->txInnerDia->setText(u"25"_s);
+            page->txOuterDia->setText(u"52"_s);
+            page->txThickness->setText(u"15"_s);
+            page->btSearch->click();
+            ASSERT_TRUE(waitFor(
+                [&] { return page->isEnabled() && !page->DbGrid->DisplayedText(1, 1).isEmpty(); }));
+        }
+        page->DbGrid->setCurrentIndex(page->DbGrid->model()->index(row - 1, 0));
+    }
+    TFrameProduct* lastProduct() const {
+        return qobject_cast<TFrameProduct*>(pages().Pages().last()->Frame());
+    }
+    static QString html(TFrameProduct* frame) {
+        QString text;
+        bool done = false;
+        frame->WebBrowser->page()->toHtml([&](const QString& result) {
+            text = result;
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return text;
+    }
+
+    static inline std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<LoadedCatalogue> catalogue;
+    std::unique_ptr<TFormMain> window;
+};
+
+TEST_F(ProductPage, ShowDetailsDoesNothingWithoutASelectedProduct) {
+    // An empty result table has no product ID.
+    window->tbtShowInfo->trigger();
+    EXPECT_EQ(pages().Pages().size(), 1);
+    // No page at all.
+    pages().CloseActivePage();
+    window->mmInfo->trigger();
+    EXPECT_EQ(pages().Pages().size(), 1);
+}
+
+TEST_F(ProductPage, ShowDetailsOpensTheSelectedProductAtTheEnd) {
+    searchAndSelect(3);
+    TFrameSearch* search = searchPage();
+    const QString designation = search->DbGrid->DisplayedText(2, 3);
+    const QString id = search->DbGrid->DisplayedText(1, 3);
+    // A double-click on any cell acts on the selected row.
+    Q_EMIT search->DbGrid->DblClickCell();
+    ASSERT_EQ(pages().Pages().size(), 2);
+    EXPECT_EQ(pages().ActivePage(), pages().Pages().first());
+    TTabSheet* page = pages().Pages().last();
+    EXPECT_EQ(page->Caption, designation + u" 信息"_s);
+    TFrameProduct* product = lastProduct();
+    ASSERT_NE(product, nullptr);
+    EXPECT_EQ(product->objectName(), u"Fm"_s + page->objectName());
+    // The start notice came from the worker's constructor, before any reply.
+    EXPECT_FALSE(product->isEnabled());
+    EXPECT_FALSE(product->pLoading->isHidden());
+    EXPECT_EQ(product->contextMenuPolicy() == Qt::NoContextMenu
+                  || product->WebBrowser->contextMenuPolicy() == Qt::NoContextMenu,
+              true);
+
+    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
+    EXPECT_TRUE(product->isEnabled());
+    EXPECT_TRUE(product->pLoading->isHidden());
+    const QString sheet = html(product);
+    EXPECT_TRUE(sheet.contains(u"<h1>"_s + designation + u"</h1>"_s))
+        << sheet.left(300).toStdString();
+    EXPECT_TRUE(sheet.contains(id));
+    EXPECT_TRUE(sheet.contains(u"深沟球轴承"_s) || sheet.contains(u"调心球轴承"_s));
+
+    // A product page is no search page: Show details on it does nothing.
+    pages().SetActivePage(page);
+    window->tbtShowInfo->trigger();
+    EXPECT_EQ(pages().Pages().size(), 2);
+}
+
+TEST_F(ProductPage, TwoPagesOpenedInARowShowTheirOwnProducts) {
+    searchAndSelect(1);
+    const QString first = searchPage()->DbGrid->DisplayedText(1, 1);
+    window->tbtShowInfo->trigger();
+    searchAndSelect(2);
+    const QString second = searchPage()->DbGrid->DisplayedText(1, 2);
+    window->tbtShowInfo->trigger();
+    ASSERT_EQ(pages().Pages().size(), 3);
+    auto* one = qobject_cast<TFrameProduct*>(pages().Pages()[1]->Frame());
+    auto* two = qobject_cast<TFrameProduct*>(pages().Pages()[2]->Frame());
+    ASSERT_TRUE(waitFor([&] { return one->CanPrint() && two->CanPrint(); }));
+    EXPECT_TRUE(html(one).contains(u"<td>"_s + first + u"</td>"_s));
+    EXPECT_TRUE(html(two).contains(u"<td>"_s + second + u"</td>"_s));
+}
+
+TEST_F(ProductPage, FailedRequestLeavesABlankUsablePage) {
+    searchAndSelect(1);
+    Server failing({Server::send(Server::response("HTTP/1.1 500 Oops", "", "x"))});
+    SetServicePageUrl(failing.url());
+    FakeMessageService boxes;
+    window->tbtShowInfo->trigger();
+    TFrameProduct* product = lastProduct();
+    ASSERT_TRUE(waitFor([&] { return boxes.openCount() == 1; }));
+    EXPECT_EQ(boxes.boxes[0].text, u"获取远程数据失败！"_s);
+    boxes.closeAll();
+    ASSERT_TRUE(waitFor([&] { return product->isEnabled(); }));
+    EXPECT_TRUE(product->pLoading->isHidden());
+    EXPECT_FALSE(html(product).contains(u"<h1>"_s));
+}
+
+TEST_F(ProductPage, ClosedTabStillReceivesItsSheet) {
+    searchAndSelect(1);
+    const QString id = searchPage()->DbGrid->DisplayedText(1, 1);
+    Server slow(
+        {Server::hang(), Server::send(Server::response("HTTP/1.1 200 OK",
+                                                       "Content-Type: text/html; charset=utf-8\r\n",
+                                                       "<h1>late sheet</h1>"))});
+    SetServicePageUrl(slow.url());
+    window->tbtShowInfo->trigger();
+    TFrameProduct* product = lastProduct();
+    ASSERT_TRUE(waitFor([&] { return !slow.requests().empty(); }));
+    EXPECT_TRUE(
+        slow.requests()[0].startsWith("GET /Parvik.html?T=Product&ID=" + id.toUtf8() + " "));
+    pages().SetActivePage(pages().Pages().last());
+    pages().CloseActivePage();
+    slow.release();
+    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
+    EXPECT_TRUE(product->isEnabled());
+    EXPECT_TRUE(html(product).contains(u"late sheet"_s));
+}
+
+TEST_F(ProductPage, PrintRoutesAndTheirMessages) {
+    FakeMessageService boxes;
+    // A product page whose sheet has not arrived has nothing to print.
+    searchAndSelect(1);
+    Server slow({Server::stall()});
+    SetServicePageUrl(slow.url());
+    window->tbtShowInfo->trigger();
+    pages().SetActivePage(pages().Pages().last());
+    window->tbtPrint->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, u"提示"_s);
+    EXPECT_EQ(boxes.boxes[0].text, u"数据加载未完成，暂时无法打印！"_s);
+    // The grid goes straight to the default printer; without one, the
+    // standard error box says so.
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        pages().SetActivePage(pages().Pages().first());
+        // Clicked, so that the error travels the way a user's click does.
+        QTest::mouseClick(window->ToolBar->widgetForAction(window->tbtPrint), Qt::LeftButton);
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        EXPECT_EQ(boxes.boxes[1].caption, u"Veszta 轴承型号查询系统"_s);
+        EXPECT_EQ(boxes.boxes[1].text, u"没有可用的打印机."_s);
+        EXPECT_EQ(boxes.boxes[1].icon, MessageService::Icon::Error);
+    }
+    // No page: nothing to print.
+    while (pages().ActivePage())
+        pages().CloseActivePage();
+    window->mmPrint->trigger();
+    EXPECT_EQ(boxes.boxes.back().text, u"目前无可用于打印的信息！"_s);
+    EXPECT_TRUE(boxes.boxes.back().modal);
+}
+
+} // namespace
