@@ -2,12 +2,21 @@
 
 #include "MessageService.h"
 
+#include <QFont>
+#include <QIcon>
+
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
     , Title(applicationName()) {
     // The resources live in a static library, whose initialiser nothing else
     // would pull in.
     Q_INIT_RESOURCE(veszta);
+    // Where Tahoma is missing, a face that also has the Chinese characters.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                                QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("Noto Sans CJK SC")});
+    setWindowIcon(QIcon(QStringLiteral(":/icons/veszta.svg")));
     // The program ends when the main window closes, even while a message box
     // of a failed request is still up.
     setQuitOnLastWindowClosed(false);

@@ -1,15 +1,18 @@
 #include "F_main.h"
 
 #include "BuildConfig.h"
+#include "F_about.h"
 #include "Fm_product.h"
 #include "Fm_search.h"
 #include "GridPrintout.h"
 #include "MessageService.h"
 #include "PageControl.h"
+#include "Skin.h"
 #include "TabStamp.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -67,24 +70,35 @@ TFormMain::TFormMain(QWidget* parent)
                    | Qt::WindowCloseButtonHint);
     setFixedSize(912, 632);
 
+    setWindowIcon(QIcon(QStringLiteral(":/icons/veszta.svg")));
     MainMenuBar->setFixedHeight(22);
     ToolBar->setFixedHeight(25);
-    ToolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0; padding: 0; border: 0; }"
-                                          "QToolBar::separator { width: 10px; }"));
-    ToolBar->insertSeparator(tbtSearch)->setObjectName(QStringLiteral("bsSkinBevel1"));
-    ToolBar->insertSeparator(tbtAbout)->setObjectName(QStringLiteral("bsSkinBevel2"));
+    // The dividers are controls of their own, drawn with the skin's bevel.
+    for (const auto& [name, before] :
+         {std::pair{"bsSkinBevel1", tbtSearch}, std::pair{"bsSkinBevel2", tbtAbout}}) {
+        auto* divider = new QFrame(ToolBar);
+        divider->setObjectName(QString::fromLatin1(name));
+        divider->setFixedSize(10, 25);
+        divider->setProperty("skinPart", QStringLiteral("bevel"));
+        ToolBar->insertWidget(before, divider)->setObjectName(QString::fromLatin1(name));
+    }
     for (QAction* action : {tbtPrint, tbtSearch, tbtShowInfo, tbtAbout}) {
         QWidget* button = ToolBar->widgetForAction(action);
         button->setObjectName(action->objectName());
         button->setFixedSize(25, 25);
+        button->setProperty("skinPart", QStringLiteral("toolbutton"));
     }
+    MainMenuBar->setProperty("skinPart", QStringLiteral("mainmenubar"));
+    ToolBar->setProperty("skinPart", QStringLiteral("toolpanel"));
+    StatusBar->setProperty("skinPart", QStringLiteral("statusbar"));
+    PageControl->setProperty("skinPart", QStringLiteral("tab"));
 
     StatusBar->setFixedHeight(21);
     StatusPanel = new QLabel(QStringLiteral("就绪"), StatusBar);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    StatusPanel->setFrameShape(QFrame::Panel);
-    StatusPanel->setFrameShadow(QFrame::Sunken);
+    StatusPanel->setProperty("skinPart", QStringLiteral("statuspanel"));
     StatusBar->addWidget(StatusPanel);
+    Skin::Apply(this);
 
     new TabDoubleClickHook(PageControl);
 
@@ -96,6 +110,7 @@ TFormMain::TFormMain(QWidget* parent)
     connect(mmPrint, &QAction::triggered, this, &TFormMain::mmPrintClick);
     connect(tbtAbout, &QAction::triggered, this, &TFormMain::tbtAboutClick);
     connect(mmContact, &QAction::triggered, this, &TFormMain::mmContactClick);
+    connect(mmAbout, &QAction::triggered, this, &TFormMain::mmAboutClick);
     connect(mmExit, &QAction::triggered, this, &TFormMain::mmExitClick);
 }
 
@@ -135,6 +150,7 @@ void TFormMain::tbtSearchClick() {
     page->SetFrame(frame);
     PageControl->AddPage(page);
     PageControl->repaint();
+    Skin::ApplyAdapter(this);
 }
 
 void TFormMain::mmSearchClick() {
@@ -164,6 +180,7 @@ void TFormMain::tbtShowInfoClick() {
     page->SetFrame(frame);
     PageControl->AddPage(page);
     frame->LoadProduct(productId);
+    Skin::ApplyAdapter(this);
 }
 
 void TFormMain::mmInfoClick() {
@@ -201,6 +218,11 @@ void TFormMain::mmPrintClick() {
 
 void TFormMain::tbtAboutClick() {
     QDesktopServices::openUrl(QUrl(QStringLiteral(VESZTA_VENDOR_URL)));
+}
+
+void TFormMain::mmAboutClick() {
+    TFormAbout about(this);
+    about.exec();
 }
 
 void TFormMain::mmContactClick() {

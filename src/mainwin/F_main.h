@@ -35,6 +35,8 @@ public Q_SLOTS:
     // The vendor's web site in the user's web browser.
     void tbtAboutClick();
     void mmContactClick();
+    // A new About box, shown modally.
+    void mmAboutClick();
     void mmExitClick();
 
 protected:

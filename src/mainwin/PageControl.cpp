@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +39,7 @@ TPageControl::TPageControl(QWidget* parent)
     , empty_(new QWidget(stack_)) {
     setFont(tabFont());
     setMouseTracking(true);
+    setAttribute(Qt::WA_StyledBackground);
     stack_->addWidget(empty_);
     layoutTabs();
 }
@@ -134,15 +136,17 @@ void TPageControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colors = palette();
-    painter.fillRect(rect(), colors.window());
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
     painter.setPen(colors.color(QPalette::Mid));
     painter.drawLine(0, stripHeight_, width(), stripHeight_);
     for (const auto& [page, tab] : tabs_) {
         const bool active = page == active_;
         QLinearGradient fill(tab.topLeft(), tab.bottomLeft());
-        fill.setColorAt(0, active ? QColor(255, 255, 255) : QColor(246, 249, 251));
-        fill.setColorAt(1, active ? QColor(232, 239, 248) : QColor(210, 219, 232));
-        painter.setPen(QColor(135, 159, 183));
+        fill.setColorAt(0, active ? activeTop_ : tabTop_);
+        fill.setColorAt(1, active ? activeBottom_ : tabBottom_);
+        painter.setPen(tabBorder_);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(tab).adjusted(0.5, 0.5, -0.5, active ? 2 : -0.5), 3, 3);
         painter.setPen(colors.color(QPalette::WindowText));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 
@@ -27,6 +28,12 @@ public:
 // stays alive.
 class TPageControl : public QWidget {
     Q_OBJECT
+    // The tab colours, set by the skin.
+    Q_PROPERTY(QColor tabTop MEMBER tabTop_ DESIGNABLE true)
+    Q_PROPERTY(QColor tabBottom MEMBER tabBottom_ DESIGNABLE true)
+    Q_PROPERTY(QColor activeTop MEMBER activeTop_ DESIGNABLE true)
+    Q_PROPERTY(QColor activeBottom MEMBER activeBottom_ DESIGNABLE true)
+    Q_PROPERTY(QColor tabBorder MEMBER tabBorder_ DESIGNABLE true)
 
 public:
     static constexpr int TabHeight = 25;
@@ -76,4 +83,9 @@ private:
     int stripHeight_ = TabHeight;
     TTabSheet* pressedClose_ = nullptr;
     TTabSheet* hovered_ = nullptr;
+    QColor tabTop_{246, 249, 251};
+    QColor tabBottom_{210, 219, 232};
+    QColor activeTop_{255, 255, 255};
+    QColor activeBottom_{232, 239, 248};
+    QColor tabBorder_{135, 159, 183};
 };

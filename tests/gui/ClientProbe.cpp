@@ -4,7 +4,9 @@
 // once with --quit-when-shown, or after a search with --search d,D,B, when
 // --screenshot FILE saves a picture of the window first; --report-memory
 // prints the resident memory once the window is up and after the search;
-// --open-products then opens the first two rows' data sheets, timing each.
+// --open-products then opens the first two rows' data sheets, timing each;
+// --look-screenshots FOLDER saves the main window, a second search page and
+// the About box as the screen shows them.
 
 #include "Application.h"
 #include "F_main.h"
@@ -15,8 +17,10 @@
 #include "ServiceAddress.h"
 #include "Startup.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -61,6 +65,7 @@ struct Options {
     bool quitWhenShown = false;
     bool reportMemory = false;
     bool openProducts = false;
+    QString lookFolder;
     QStringList search;
     QString screenshot;
 };
@@ -89,6 +94,10 @@ private:
     void act(TFormMain* window) {
         if (options_.quitWhenShown) {
             window->close();
+            return;
+        }
+        if (!options_.lookFolder.isEmpty()) {
+            takeLookScreenshots(window);
             return;
         }
         if (options_.search.size() != 3)
@@ -149,6 +158,35 @@ private:
                 });
     }
 
+    // The main window, a second search page and the About box, each saved as
+    // a PNG the way the screen shows it.
+    void takeLookScreenshots(TFormMain* window) {
+        const QDir folder(options_.lookFolder);
+        const auto screen = [](QWidget* widget, const QString& file) {
+            QCoreApplication::processEvents();
+            const QRect frame = widget->frameGeometry();
+            widget->screen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .save(file);
+        };
+        screen(window, folder.filePath(QStringLiteral("main-window.png")));
+        window->tbtSearchClick();
+        window->PageControl->SetActivePage(window->PageControl->Pages().last());
+        QTimer::singleShot(300, window, [=] {
+            screen(window, folder.filePath(QStringLiteral("second-page.png")));
+            QTimer::singleShot(300, window, [=] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (top->inherits("TFormAbout")) {
+                        screen(top, folder.filePath(QStringLiteral("about.png")));
+                        top->close();
+                    }
+                }
+                window->close();
+            });
+            window->mmAboutClick();
+        });
+    }
+
     Options options_;
     bool seen_ = false;
 };
@@ -177,6 +215,8 @@ int main(int argc, char** argv) {
     options.quitWhenShown = arguments.contains(QStringLiteral("--quit-when-shown"));
     options.reportMemory = arguments.contains(QStringLiteral("--report-memory"));
     options.openProducts = arguments.contains(QStringLiteral("--open-products"));
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--look-screenshots")); at > 0)
+        options.lookFolder = arguments.value(at + 1);
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--search")); at > 0)
         options.search = arguments.value(at + 1).split(u',');
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot")); at > 0)

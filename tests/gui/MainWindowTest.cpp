@@ -81,7 +81,7 @@ TEST_F(MainWindow, HasItsCaptionMenusToolsAndStatus) {
 
     QStringList tools;
     for (QAction* tool : window->ToolBar->actions())
-        tools << (tool->isSeparator() ? tool->objectName() : tool->toolTip());
+        tools << (tool->toolTip().isEmpty() ? tool->objectName() : tool->toolTip());
     EXPECT_EQ(tools, (QStringList{u"打印当前页"_s, u"bsSkinBevel1"_s, u"新建查询"_s,
                                   u"显示产品详细信息"_s, u"bsSkinBevel2"_s, u"关于我们"_s}));
     for (QAction* tool :
