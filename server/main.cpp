@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // A thread per open connection: enough that clients holding connections
+    // idle cannot keep others waiting.
+    server.new_task_queue = [] { return new httplib::ThreadPool(256); };
     // Accepted connections inherit TCP_NODELAY: a response leaves in two
     // writes, and Nagle's algorithm would hold the second for the peer's
     // delayed acknowledgement.

@@ -207,6 +207,31 @@ TEST_F(SearchPage, TwoPagesSearchingAtOnceGetTheirOwnResults) {
     EXPECT_EQ(cell(*second, 2, 1), u"second"_s);
 }
 
+TEST_F(SearchPage, TwentyPagesSearchingAtOnceEachGetTheirOwnResult) {
+    constexpr int Pages = 20;
+    Server server([](const QByteArray& request, int) {
+        const QByteArray model = request.split('&')[4].mid(6);
+        return Server::Reply{
+            Server::hang(),
+            Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2\r\n2,1," + model + "\r\n"))};
+    });
+    SetServicePageUrl(server.url());
+    std::vector<std::unique_ptr<TFrameSearch>> pages;
+    for (int i = 0; i < Pages; ++i) {
+        pages.push_back(newPage());
+        pages.back()->txModel->setText(u"page%1"_s.arg(i));
+        pages.back()->btSearch->click();
+    }
+    ASSERT_TRUE(waitFor([&] { return int(server.requests().size()) == Pages; }));
+    server.release();
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(pages.begin(), pages.end(),
+                           [](const auto& page) { return idle(*page); });
+    }));
+    for (int i = 0; i < Pages; ++i)
+        EXPECT_EQ(cell(*pages[std::size_t(i)], 2, 1), u"page%1"_s.arg(i));
+}
+
 TEST_F(SearchPage, HiddenPageStillLoadsItsLateResult) {
     Server server({Server::hang(),
                    Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2\r\n2,1,late\r\n"))});

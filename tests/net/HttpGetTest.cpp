@@ -181,6 +181,37 @@ TEST_F(HttpGetTest, BodyOverTheLimitFails) {
     EXPECT_EQ(get(fits.url()).body.size(), 1000);
 }
 
+TEST_F(HttpGetTest, BodyTrickledAByteASecondArrivesWhole) {
+    // Each byte comes within the idle limit, so the transfer goes on.
+    HttpLimits patient = CurrentHttpLimits();
+    patient.idleTimeout = std::chrono::seconds(3);
+    SetHttpLimits(patient);
+    Server server({Server::send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n"),
+                   Server::trickle("abc", std::chrono::milliseconds(1000))});
+    const Outcome outcome = get(server.url());
+    EXPECT_EQ(outcome.body, u"abc"_s);
+    EXPECT_TRUE(outcome.errors.isEmpty());
+}
+
+TEST_F(HttpGetTest, ThreeHundredMebibytesFailWithTheDefaultLimit) {
+    HttpLimits defaults = CurrentHttpLimits();
+    defaults.maxBodyBytes = HttpLimits().maxBodyBytes;
+    SetHttpLimits(defaults);
+    Server server({Server::send("HTTP/1.1 200 OK\r\n\r\n"),
+                   Server::repeat(QByteArray(1 << 20, 'x'), 300), Server::close()});
+    const Outcome outcome = get(server.url());
+    EXPECT_EQ(outcome.body, QString());
+    EXPECT_EQ(outcome.errors.size(), 1);
+}
+
+TEST_F(HttpGetTest, BytesInvalidInTheDeclaredCharsetBecomeReplacementCharacters) {
+    Server server({Server::send(Server::response(
+        "HTTP/1.1 200 OK", "Content-Type: text/plain; charset=utf-8\r\n", "3,2\xff\xfe\r\n"))});
+    const Outcome outcome = get(server.url());
+    EXPECT_EQ(outcome.body, u"3,2\ufffd\ufffd\r\n"_s);
+    EXPECT_TRUE(outcome.errors.isEmpty());
+}
+
 TEST_F(HttpGetTest, UnusableAddressesFail) {
     quint16 closedPort = 0;
     {

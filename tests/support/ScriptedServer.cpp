@@ -126,6 +126,10 @@ void ScriptedServer::serve(int socket, int connection) {
         case Step::Kind::Send:
             open = sendAll(step.bytes.constData(), step.bytes.size());
             break;
+        case Step::Kind::Repeat:
+            for (qint64 i = 0; open && i < step.count; ++i)
+                open = sendAll(step.bytes.constData(), step.bytes.size());
+            break;
         case Step::Kind::Trickle:
             for (qsizetype i = 0; open && i < step.bytes.size(); ++i) {
                 open = sendAll(step.bytes.constData() + i, 1);

@@ -16,16 +16,21 @@
 class ScriptedServer {
 public:
     struct Step {
-        enum class Kind { Send, Trickle, Close, Reset, Hang, Stall };
+        enum class Kind { Send, Repeat, Trickle, Close, Reset, Hang, Stall };
         Kind kind;
         QByteArray bytes;
         std::chrono::milliseconds interval{0};
+        qint64 count = 1;
     };
     using Reply = std::vector<Step>;
     // Chooses the reply from the request's bytes and the connection's number.
     using Responder = std::function<Reply(const QByteArray& request, int connection)>;
 
     static Step send(QByteArray bytes) { return {Step::Kind::Send, std::move(bytes)}; }
+    // Sends the bytes `count` times over.
+    static Step repeat(QByteArray bytes, qint64 count) {
+        return {Step::Kind::Repeat, std::move(bytes), {}, count};
+    }
     // Sends the bytes one at a time, `interval` apart.
     static Step trickle(QByteArray bytes, std::chrono::milliseconds interval) {
         return {Step::Kind::Trickle, std::move(bytes), interval};
