@@ -40,9 +40,10 @@ struct PendingCall {
 // handler runs.
 class Registry {
 public:
+    // Never destroyed: workers may still use it while the process exits.
     static Registry& instance() {
-        static Registry registry;
-        return registry;
+        static Registry* const registry = new Registry;
+        return *registry;
     }
 
     NoticeHandle add(NoticeTarget* target) {

@@ -2,30 +2,39 @@
 
 #include "T_httpgetthread.h"
 
+#include <QCoreApplication>
+
 #include <condition_variable>
 #include <mutex>
 
 namespace {
 
-// Task threads whose run has not ended yet.
-std::mutex liveMutex;
-std::condition_variable liveChanged;
-int live = 0;
+// Task threads whose run has not ended yet. Never destroyed: a task thread
+// may still end while the process exits.
+struct Live {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+};
+Live& live() {
+    static Live* const instance = new Live;
+    return *instance;
+}
 
 } // namespace
 
 TaskThread::TaskThread(NoticeHandle target)
     : TargetWindow(target) {
     {
-        const std::lock_guard lock(liveMutex);
-        ++live;
+        const std::lock_guard lock(live().mutex);
+        ++live().count;
     }
     connect(
         this, &QThread::finished, this,
         [] {
-            const std::lock_guard lock(liveMutex);
-            --live;
-            liveChanged.notify_all();
+            const std::lock_guard lock(live().mutex);
+            --live().count;
+            live().changed.notify_all();
         },
         Qt::DirectConnection);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -37,14 +46,22 @@ void TaskThread::HGT_HttpError(QObject* /*sender*/, const QString& message) {
 }
 
 bool TaskThread::WaitForAll(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(liveMutex);
-    return liveChanged.wait_for(lock, timeout, [] { return live == 0; });
+    std::unique_lock lock(live().mutex);
+    return live().changed.wait_for(lock, timeout, [] { return live().count == 0; });
 }
 
 bool QuitTasks(std::chrono::milliseconds grace) {
     ShutdownNotices();
     AbandonHttpRequests();
-    return TaskThread::WaitForAll(grace);
+    const bool ended = TaskThread::WaitForAll(grace);
+    // Ended task threads asked to be deleted through the event loop, which
+    // no longer runs; they are deleted here.
+    const QCoreApplication* const app = QCoreApplication::instance();
+    if (ended && app && QThread::currentThread() == app->thread()) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return ended;
 }
 
 FetchTask::FetchTask(NoticeHandle target, QByteArray address, StartNotice startNotice)
