@@ -1,6 +1,7 @@
 #include "F_about.h"
 
 #include "BuildConfig.h"
+#include "Fonts.h"
 #include "Skin.h"
 
 #include <QDesktopServices>
@@ -11,10 +12,9 @@
 
 namespace {
 
-QFont makeFont(const char* family, int pixels, bool bold = false) {
-    QFont result{QString::fromLatin1(family)};
+QFont arial(int pixels) {
+    QFont result(QStringLiteral("Arial"));
     result.setPixelSize(pixels);
-    result.setBold(bold);
     return result;
 }
 
@@ -24,10 +24,10 @@ TFormAbout::TFormAbout(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setupUi(this);
     setFixedSize(421, 235);
-    setFont(makeFont("Tahoma", 11));
+    setFont(Tahoma(11));
     Skin::Apply(this);
 
-    lbTitle->setFont(makeFont("Tahoma", 16, true));
+    lbTitle->setFont(Tahoma(16, true));
     lbTitle->setStyleSheet(QStringLiteral("color: rgb(91, 132, 238);"));
     auto* shadow = new QGraphicsDropShadowEffect(lbTitle);
     shadow->setColor(QColor(166, 166, 166));
@@ -37,7 +37,7 @@ TFormAbout::TFormAbout(QWidget* owner)
 
     for (QLabel* label : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^bsSkin"))))
         label->setProperty("skinPart", QStringLiteral("stdlabel"));
-    QFont link = makeFont("Arial", 14);
+    QFont link = arial(14);
     link.setUnderline(true);
     bsSkinLinkLabel1->setFont(link);
     bsSkinLinkLabel1->setAttribute(Qt::WA_Hover);

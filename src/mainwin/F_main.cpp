@@ -4,6 +4,7 @@
 #include "F_about.h"
 #include "Fm_product.h"
 #include "Fm_search.h"
+#include "Fonts.h"
 #include "GridPrintout.h"
 #include "MessageService.h"
 #include "PageControl.h"
@@ -47,12 +48,6 @@ private:
     TPageControl* pageControl_;
 };
 
-QFont tahoma(int pixels) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
 } // namespace
 
 QString TFormMain::Caption() {
@@ -64,7 +59,7 @@ TFormMain::TFormMain(QWidget* parent)
     : QMainWindow(parent) {
     setupUi(this);
     setWindowTitle(Caption());
-    setFont(tahoma(11));
+    setFont(Tahoma(11));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);

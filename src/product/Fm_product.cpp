@@ -1,26 +1,16 @@
 #include "Fm_product.h"
 
+#include "Fonts.h"
 #include "ServiceAddress.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
 
-namespace {
-
-QFont tahoma(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-} // namespace
-
 TFrameProduct::TFrameProduct(QWidget* owner)
     : QWidget(owner) {
     setupUi(this);
-    setFont(tahoma(11));
-    lbLoading->setFont(tahoma(13, true));
+    setFont(Tahoma(11));
+    lbLoading->setFont(Tahoma(13, true));
     pMain->setPalette(QPalette(Qt::white));
     pLoading->setPalette(QPalette(Qt::white));
     pLoading->raise();

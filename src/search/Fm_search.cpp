@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CodeList.h"
+#include "Fonts.h"
 #include "GridStream.h"
 #include "MessageService.h"
 #include "SearchQuery.h"
@@ -11,13 +12,6 @@
 #include <QLocale>
 
 namespace {
-
-QFont tahoma(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 const CodeList& codeListOf(const char* name) {
     const CodeList* list = Application::instance()->Tag->CodeListOf(QString::fromLatin1(name));
@@ -31,8 +25,8 @@ const CodeList& codeListOf(const char* name) {
 TFrameSearch::TFrameSearch(QWidget* owner)
     : QWidget(owner) {
     setupUi(this);
-    setFont(tahoma(11));
-    lbLoading->setFont(tahoma(13, true));
+    setFont(Tahoma(11));
+    lbLoading->setFont(Tahoma(13, true));
     pLoading->setPalette(QPalette(Qt::white));
     pLoading->raise();
 

@@ -1,5 +1,6 @@
 #include "ResultGrid.h"
 
+#include "Fonts.h"
 #include "ResultTableModel.h"
 
 #include <QAbstractButton>
@@ -13,13 +14,6 @@
 #include <vector>
 
 namespace {
-
-QFont gridFont(bool bold) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    font.setBold(bold);
-    return font;
-}
 
 const QString GridStyle = QStringLiteral(
     "QTableView { gridline-color: rgb(235,237,241); selection-background-color: rgb(170,195,220);"
@@ -123,9 +117,9 @@ ResultGrid::ResultGrid(QWidget* parent)
     , model_(new ResultTableModel(this)) {
     setModel(model_);
     setItemDelegate(new CellDelegate(this));
-    setFont(gridFont(false));
-    horizontalHeader()->setFont(gridFont(true));
-    verticalHeader()->setFont(gridFont(true));
+    setFont(Tahoma(11));
+    horizontalHeader()->setFont(Tahoma(11, true));
+    verticalHeader()->setFont(Tahoma(11, true));
     setStyleSheet(GridStyle);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
