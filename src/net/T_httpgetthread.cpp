@@ -88,7 +88,7 @@ void AbandonHttpRequests() {
 // catalogue service expects and nothing more.
 struct THttpGetThread::Client {
     struct HandleDeleter {
-        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+        void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
     };
     struct ListDeleter {
         void operator()(curl_slist* list) const { curl_slist_free_all(list); }
