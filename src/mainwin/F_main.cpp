@@ -93,6 +93,12 @@ TFormMain::TFormMain(QWidget* parent)
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusPanel->setProperty("skinPart", QStringLiteral("statuspanel"));
     StatusBar->addWidget(StatusPanel);
+    RowCountPanel = new QLabel(StatusBar);
+    RowCountPanel->setObjectName(QStringLiteral("RowCountPanel"));
+    RowCountPanel->setProperty("skinPart", QStringLiteral("statuspanel"));
+    RowCountPanel->hide();
+    StatusBar->addWidget(RowCountPanel);
+    connect(PageControl, &TPageControl::ActivePageChanged, this, &TFormMain::showRowCount);
     Skin::Apply(this);
 
     new TabDoubleClickHook(PageControl);
@@ -107,6 +113,10 @@ TFormMain::TFormMain(QWidget* parent)
     connect(mmContact, &QAction::triggered, this, &TFormMain::mmContactClick);
     connect(mmAbout, &QAction::triggered, this, &TFormMain::mmAboutClick);
     connect(mmExit, &QAction::triggered, this, &TFormMain::mmExitClick);
+    connect(mmClose, &QAction::triggered, this, &TFormMain::mmCloseClick);
+    connect(mmNextPage, &QAction::triggered, this, [this] { PageControl->ActivateNeighbour(1); });
+    connect(mmPreviousPage, &QAction::triggered, this,
+            [this] { PageControl->ActivateNeighbour(-1); });
 }
 
 TFormMain::~TFormMain() = default;
@@ -142,6 +152,7 @@ void TFormMain::tbtSearchClick() {
     auto* frame = new TFrameSearch(page);
     frame->setObjectName(QStringLiteral("FmTab") + stamp);
     connect(frame->DbGrid, &ResultGrid::DblClickCell, this, &TFormMain::DbGridDblClickCell);
+    connect(frame->DbGrid, &ResultGrid::Loaded, this, &TFormMain::showRowCount);
     page->SetFrame(frame);
     PageControl->AddPage(page);
     PageControl->repaint();
@@ -226,4 +237,16 @@ void TFormMain::mmContactClick() {
 
 void TFormMain::mmExitClick() {
     close();
+}
+
+void TFormMain::mmCloseClick() {
+    PageControl->CloseActivePage();
+}
+
+void TFormMain::showRowCount() {
+    TTabSheet* const active = PageControl->ActivePage();
+    auto* const search = active ? qobject_cast<TFrameSearch*>(active->Frame()) : nullptr;
+    RowCountPanel->setVisible(search);
+    if (search)
+        RowCountPanel->setText(QStringLiteral("共 %1 条").arg(search->DbGrid->ProductRowCount()));
 }

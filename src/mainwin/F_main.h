@@ -19,6 +19,8 @@ public:
     ~TFormMain() override;
 
     QLabel* StatusPanel;
+    // The active search page's row count, "共 N 条".
+    QLabel* RowCountPanel;
 
 public Q_SLOTS:
     void FormShow();
@@ -38,11 +40,14 @@ public Q_SLOTS:
     // A new About box, shown modally.
     void mmAboutClick();
     void mmExitClick();
+    void mmCloseClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showRowCount();
+
     bool shown_ = false;
 };

@@ -75,6 +75,15 @@ void TPageControl::CloseActivePage() {
     update();
 }
 
+void TPageControl::ActivateNeighbour(int step) {
+    const QList<TTabSheet*> visible = visiblePages();
+    if (visible.isEmpty())
+        return;
+    const qsizetype at = std::max<qsizetype>(visible.indexOf(active_), 0);
+    const qsizetype count = visible.size();
+    SetActivePage(visible[((at + step) % count + count) % count]);
+}
+
 TTabSheet* TPageControl::PageAt(QPoint point) const {
     for (const auto& [page, rect] : tabs_) {
         if (rect.contains(point))

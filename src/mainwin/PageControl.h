@@ -50,6 +50,9 @@ public:
     // The close operation: hides the active page's tab and activates the page
     // whose tab now stands at its place, else the new last one, else none.
     void CloseActivePage();
+    // Activates the page `step` visible tabs on from the active one, round
+    // the ends.
+    void ActivateNeighbour(int step);
 
     // The page whose tab is at `point`, or null; point in this widget.
     TTabSheet* PageAt(QPoint point) const;

@@ -161,6 +161,7 @@ void ResultGrid::LoadResult(const QString& body) {
             if (grid->model_->rowCount() > 0)
                 grid->setCurrentIndex(grid->model_->index(0, 0));
             grid->setUpdatesEnabled(true);
+            Q_EMIT grid->Loaded();
         }
     } resume{this};
     model_->clearCells();
@@ -205,6 +206,16 @@ int ResultGrid::FirstSelectedRow() const {
 
 QString ResultGrid::DisplayedText(int column, int row) const {
     return model_->cellText(column, row);
+}
+
+int ResultGrid::ProductRowCount() const {
+    const GridTable& table = model_->table();
+    int rows = 0;
+    table.forEachCell([&rows, &table](int column, int row, QStringView) {
+        if (column == 1 && row >= table.fixedRows())
+            ++rows;
+    });
+    return rows;
 }
 
 void ResultGrid::applyLayout() {

@@ -35,10 +35,14 @@ public:
     int FirstSelectedRow() const;
     // The text the grid shows at a grid column and row, fixed cells included.
     QString DisplayedText(int column, int row) const;
+    // The rows below the fixed row that name a product.
+    int ProductRowCount() const;
 
 Q_SIGNALS:
     // A double-click anywhere on the grid's cells, fixed ones included.
     void DblClickCell();
+    // A result has been loaded, or the load failed half-way.
+    void Loaded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

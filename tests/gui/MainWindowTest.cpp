@@ -75,9 +75,10 @@ TEST_F(MainWindow, HasItsCaptionMenusToolsAndStatus) {
             items << (item->isSeparator() ? u"-"_s : item->text());
         menus << menu->text() + u": "_s + items.join(u", "_s);
     }
-    EXPECT_EQ(menus, (QStringList{u"文件(&F): 退出(&X)"_s,
-                                  u"编辑(&E): 打印(&P), -, 新建查询(&S), 查看详细信息(&I)"_s,
-                                  u"帮助(&H): 关于我们(&C), 关于...(&A)"_s}));
+    EXPECT_EQ(menus,
+              (QStringList{u"文件(&F): 关闭当前页(&W), 下一页(&N), 上一页(&B), -, 退出(&X)"_s,
+                           u"编辑(&E): 打印(&P), -, 新建查询(&S), 查看详细信息(&I)"_s,
+                           u"帮助(&H): 关于我们(&C), 关于...(&A)"_s}));
 
     QStringList tools;
     for (QAction* tool : window->ToolBar->actions())
@@ -176,6 +177,45 @@ TEST_F(MainWindow, PagesMadeInOneClockTickStillGetDistinctNames) {
     for (TTabSheet* page : pages().Pages())
         names << page->objectName();
     EXPECT_EQ(names.size(), 51);
+}
+
+TEST_F(MainWindow, ShortcutsRunTheirCommands) {
+    const auto press = [this](int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(window.get(), Qt::Key(key), modifiers);
+    };
+    // Shortcuts act in the active window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(window->mmSearch->shortcut(), QKeySequence(u"Ctrl+N"_s));
+    EXPECT_EQ(window->mmInfo->shortcut(), QKeySequence(u"Ctrl+I"_s));
+    EXPECT_EQ(window->mmPrint->shortcut(), QKeySequence(u"Ctrl+P"_s));
+    press(Qt::Key_N);
+    press(Qt::Key_N);
+    ASSERT_EQ(pages().Pages().size(), 3);
+    const QList<TTabSheet*> all = pages().Pages();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(pages().ActivePage(), all[1]);
+    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pages().ActivePage(), all[2]);
+    press(Qt::Key_W);
+    EXPECT_FALSE(all[2]->TabVisible);
+    EXPECT_EQ(pages().ActivePage(), all[1]);
+}
+
+TEST_F(MainWindow, StatusShowsTheActiveSearchPagesRowCount) {
+    auto* frame = qobject_cast<TFrameSearch*>(pages().ActivePage()->Frame());
+    frame->txInnerDia->setText(u"25"_s);
+    frame->txOuterDia->setText(u"52"_s);
+    frame->txThickness->setText(u"15"_s);
+    frame->btSearch->click();
+    ASSERT_TRUE(
+        waitFor([&] { return frame->DbGrid->ProductRowCount() > 0 && frame->isEnabled(); }));
+    EXPECT_EQ(window->RowCountPanel->text(), u"共 %1 条"_s.arg(frame->DbGrid->model()->rowCount()));
+    EXPECT_EQ(window->StatusPanel->text(), u"就绪"_s);
+    window->tbtSearch->trigger();
+    pages().SetActivePage(pages().Pages().last());
+    EXPECT_EQ(window->RowCountPanel->text(), u"共 0 条"_s);
 }
 
 TEST_F(MainWindow, ExitClosesTheWindow) {
