@@ -4,7 +4,9 @@
 #include "ResultTableModel.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -140,6 +142,12 @@ ResultGrid::ResultGrid(QWidget* parent)
         connect(header, &QHeaderView::sectionDoubleClicked, this, &ResultGrid::DblClickCell);
     }
     connect(this, &QTableView::doubleClicked, this, &ResultGrid::DblClickCell);
+    auto* copy = new QAction(QStringLiteral("复制(&C)"), this);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, &ResultGrid::CopySelection);
+    addAction(copy);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     // The top-left fixed cell shows its text like the other fixed cells.
     if (auto* corner = findChild<QAbstractButton*>()) {
         corner->setEnabled(false);
@@ -216,6 +224,36 @@ int ResultGrid::ProductRowCount() const {
             ++rows;
     });
     return rows;
+}
+
+QString ResultGrid::SelectedRowsAsText() const {
+    const GridTable& table = model_->table();
+    const auto quoted = [](QString text) {
+        if (!text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r')
+            && !text.contains(u'"'))
+            return text;
+        return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    };
+    const auto line = [&](int row) {
+        QStringList cells;
+        for (int column = 0; column < table.columnCount(); ++column)
+            cells << quoted(table.cell(column, row).toString());
+        return cells.join(u'\t') + QStringLiteral("\r\n");
+    };
+    QString text;
+    for (int row = 0; row < table.fixedRows(); ++row)
+        text += line(row);
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row() + table.fixedRows();
+    std::sort(rows.begin(), rows.end());
+    for (const int row : rows)
+        text += line(row);
+    return text;
+}
+
+void ResultGrid::CopySelection() const {
+    QGuiApplication::clipboard()->setText(SelectedRowsAsText());
 }
 
 void ResultGrid::applyLayout() {

@@ -37,6 +37,13 @@ public:
     QString DisplayedText(int column, int row) const;
     // The rows below the fixed row that name a product.
     int ProductRowCount() const;
+    // The header row and the selected rows as tab-separated text, as a
+    // spreadsheet takes it from the clipboard; a cell with a tab, a line
+    // break or a quotation mark is quoted.
+    QString SelectedRowsAsText() const;
+    // Puts SelectedRowsAsText on the clipboard (Ctrl+C, or "复制" in the
+    // grid's context menu).
+    void CopySelection() const;
 
 Q_SIGNALS:
     // A double-click anywhere on the grid's cells, fixed ones included.

@@ -6,6 +6,7 @@
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -242,6 +243,28 @@ TEST_F(SearchPage, HiddenPageStillLoadsItsLateResult) {
     page->hide();
     server.release();
     ASSERT_TRUE(waitFor([&] { return page->isEnabled() && cell(*page, 2, 1) == u"late"_s; }));
+}
+
+TEST_F(SearchPage, CopyPutsTheHeaderAndTheSelectedRowOnTheClipboard) {
+    Server server({Server::send(
+        Server::response("HTTP/1.1 200 OK", "",
+                         "3,3\r\n0,0,No.\r\n1,0,ID\r\n2,0,Model\r\n0,1,1\r\n1,1,100\r\n2,1,a\tb\r\n"
+                         "0,2,2\r\n1,2,101\r\n2,2,say \"hi\"\r\n"))});
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 1, 2) == u"101"_s; }));
+    page->DbGrid->setCurrentIndex(page->DbGrid->model()->index(1, 0));
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->DbGrid->setFocus();
+    QTest::keyClick(page->DbGrid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              u"No.\tID\tModel\r\n2\t101\t\"say \"\"hi\"\"\"\r\n"_s);
+    page->DbGrid->setCurrentIndex(page->DbGrid->model()->index(0, 0));
+    EXPECT_EQ(page->DbGrid->SelectedRowsAsText(), u"No.\tID\tModel\r\n1\t100\t\"a\tb\"\r\n"_s);
+    ASSERT_EQ(page->DbGrid->actions().size(), 1);
+    EXPECT_EQ(page->DbGrid->contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 
 TEST_F(SearchPage, OneRowTableLosesItsHeaderRowForGood) {
