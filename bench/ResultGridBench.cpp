@@ -4,6 +4,7 @@
 #include "SampleResult.h"
 
 #include <QApplication>
+#include <QHeaderView>
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,33 @@ void BM_LoadResultIntoGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadResultIntoGrid)->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(2);
+
+// A click on a column header of a loaded 100,000-row grid: sort, relayout and
+// repaint, alternating the order as successive clicks do. Column 2 holds
+// designations (natural order), column 5 the bore (numbers).
+void BM_SortGridByHeaderClick(benchmark::State& state) {
+    const int column = int(state.range(0));
+    const QString body = GridStream::Write(SampleResult(100000));
+    ResultGrid grid;
+    grid.resize(890, 490);
+    grid.show();
+    grid.LoadResult(body);
+    QHeaderView* header = grid.horizontalHeader();
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (auto _ : state) {
+        header->setSortIndicator(column - 1, order);
+        grid.repaint();
+        QCoreApplication::processEvents();
+        order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    }
+}
+BENCHMARK(BM_SortGridByHeaderClick)
+    ->ArgName("column")
+    ->Arg(2)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->MinTime(2);
 
 } // namespace
 

@@ -36,7 +36,8 @@ struct Page {
 class Layout {
 public:
     Layout(const ResultGrid& grid, const QPrinter& printer)
-        : table_(grid.resultModel()->table())
+        : model_(*grid.resultModel())
+        , table_(model_.table())
         , scale_(printer.resolution() / ScreenDpi)
         , dpi_(printer.resolution()) {
         for (int column = 0; column < table_.columnCount(); ++column) {
@@ -52,6 +53,7 @@ public:
     int mm(double millimetres) const { return int(millimetres * dpi_ / 25.4); }
     double scale() const { return scale_; }
     const GridTable& table() const { return table_; }
+    QString text(int column, int row) const { return model_.cellText(column, row); }
     int width(int column) const { return widths_[std::size_t(column)]; }
     int rowHeight(int row) const { return row < table_.fixedRows() ? headerHeight_ : rowHeight_; }
 
@@ -76,6 +78,7 @@ public:
     }
 
 private:
+    const ResultTableModel& model_;
     const GridTable& table_;
     double scale_;
     int dpi_;
@@ -184,7 +187,7 @@ void GridPrintout::Print(const ResultGrid& grid, QPrinter& printer, const QDateT
                 painter.setClipRect(cell);
                 painter.drawText(cell.adjusted(textOffset, 0, 0, 0),
                                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                                 table.cell(column, row).toString());
+                                 layout.text(column, row));
                 painter.restore();
                 x += layout.width(column);
             }

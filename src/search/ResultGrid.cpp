@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -142,6 +143,12 @@ ResultGrid::ResultGrid(QWidget* parent)
         connect(header, &QHeaderView::sectionDoubleClicked, this, &ResultGrid::DblClickCell);
     }
     connect(this, &QTableView::doubleClicked, this, &ResultGrid::DblClickCell);
+    // A click on a column's header sorts by it, a second click reverses.
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, model_,
+            &ResultTableModel::sort);
     auto* copy = new QAction(QStringLiteral("复制(&C)"), this);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -172,6 +179,11 @@ void ResultGrid::LoadResult(const QString& body) {
             Q_EMIT grid->Loaded();
         }
     } resume{this};
+    // A new result stands in the order it came in.
+    {
+        const QSignalBlocker blocker(horizontalHeader());
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
     model_->clearCells();
     model_->load(body);
 }
@@ -220,7 +232,7 @@ int ResultGrid::ProductRowCount() const {
     const GridTable& table = model_->table();
     int rows = 0;
     table.forEachCell([&rows, &table](int column, int row, QStringView) {
-        if (column == 1 && row >= table.fixedRows())
+        if (column == ResultTableModel::ProductIdColumn && row >= table.fixedRows())
             ++rows;
     });
     return rows;
@@ -237,7 +249,7 @@ QString ResultGrid::SelectedRowsAsText() const {
     const auto line = [&](int row) {
         QStringList cells;
         for (int column = 0; column < table.columnCount(); ++column)
-            cells << quoted(table.cell(column, row).toString());
+            cells << quoted(model_->cellText(column, row));
         return cells.join(u'\t') + QStringLiteral("\r\n");
     };
     QString text;

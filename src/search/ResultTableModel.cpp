@@ -1,6 +1,7 @@
 #include "ResultTableModel.h"
 
 #include "GridStream.h"
+#include "RowOrder.h"
 
 ResultTableModel::ResultTableModel(QObject* parent)
     : QAbstractTableModel(parent) {}
@@ -8,6 +9,7 @@ ResultTableModel::ResultTableModel(QObject* parent)
 void ResultTableModel::clearCells() {
     beginResetModel();
     table_.clear();
+    restoreLoadedOrder();
     endResetModel();
 }
 
@@ -18,11 +20,45 @@ void ResultTableModel::load(const QString& body) {
         ResultTableModel* model;
         ~End() { model->endResetModel(); }
     } end{this};
+    restoreLoadedOrder();
     GridStream::Read(body, table_);
 }
 
 QString ResultTableModel::cellText(int column, int row) const {
+    const auto sorted = std::size_t(row - table_.fixedRows());
+    if (column >= table_.fixedColumns() && row >= table_.fixedRows() && sorted < order_.size())
+        row = order_[sorted];
     return table_.cell(column, row).toString();
+}
+
+void ResultTableModel::sort(int column, Qt::SortOrder order) {
+    if (column >= columnCount())
+        return;
+    std::vector<int> sorted;
+    if (column >= 0)
+        sorted = RowOrder::Sorted(table_, column + table_.fixedColumns(), order, ProductIdColumn);
+    const auto tableRow = [this](const std::vector<int>& rows, int row) {
+        return rows.empty() ? row + table_.fixedRows() : rows[std::size_t(row)];
+    };
+    Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
+    std::vector<int> shownAt(static_cast<std::size_t>(rowCount()));
+    for (int row = 0; row < rowCount(); ++row)
+        shownAt[std::size_t(tableRow(sorted, row) - table_.fixedRows())] = row;
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const int shown = shownAt[std::size_t(tableRow(order_, index.row()) - table_.fixedRows())];
+        to << this->index(shown, index.column());
+    }
+    order_ = std::move(sorted);
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, VerticalSortHint);
+}
+
+void ResultTableModel::restoreLoadedOrder() {
+    order_.clear();
+    order_.shrink_to_fit();
 }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {

@@ -4,13 +4,22 @@
 
 #include <QAbstractTableModel>
 
+#include <vector>
+
 // A loaded result as a table model. The grid's fixed row and column are the
 // view's headers, so the model's cells are the table's cells below and right
 // of them. All texts stay in the GridTable; the model makes no item per cell.
+//
+// The rows can be sorted by a column; the fixed column keeps numbering the
+// rows as they stand, so only the cells right of it move.
 class ResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // The grid column that holds a row's product ID; rows without one are
+    // notes, not products.
+    static constexpr int ProductIdColumn = 1;
+
     explicit ResultTableModel(QObject* parent = nullptr);
 
     const GridTable& table() const { return table_; }
@@ -21,9 +30,14 @@ public:
     // what was read before the fault stays.
     void load(const QString& body);
 
-    // The text the grid shows in a cell, fixed cells included; grid
-    // coordinates count the fixed row and column.
+    // The text the grid shows in a cell, fixed cells included, in the rows'
+    // displayed order; grid coordinates count the fixed row and column.
     QString cellText(int column, int row) const;
+
+    // Sorts the rows by a model column; a column below 0 restores the order
+    // in which they were loaded. Selections and other persistent indexes
+    // follow their rows.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,5 +47,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void restoreLoadedOrder();
+
     GridTable table_;
+    // The table row shown at each row below the fixed row; empty while the
+    // rows stand as loaded.
+    std::vector<int> order_;
 };

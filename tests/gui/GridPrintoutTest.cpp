@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "ResultGrid.h"
+#include "ResultTableModel.h"
 
 #include <QDateTime>
 #include <QPageSize>
@@ -102,6 +103,19 @@ TEST(GridPrintout, WideTableIsPrintedInBandsThatRepeatTheRowNumbers) {
     for (const QString& page : pages) {
         EXPECT_TRUE(page.contains(u"No."_s));
         EXPECT_EQ(pageNumber(page).section(u'/', 1), QString::number(pages.size()));
+    }
+}
+
+TEST(GridPrintout, SortedGridPrintsItsRowsAsDisplayed) {
+    const auto grid = gridOf(5, 3);
+    grid->resultModel()->sort(0, Qt::DescendingOrder);
+    const QStringList pages = printedPages(*grid);
+    ASSERT_EQ(pages.size(), 1);
+    // The row numbers stay in order beside the reversed rows.
+    for (int number = 1; number <= 5; ++number) {
+        const QRegularExpression line(u"^\\s*%1\\s+r%2c1\\s+r%2c2\\s"_s.arg(number).arg(6 - number),
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(line.match(pages[0]).hasMatch()) << number << "\n" << pages[0].toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 
+#include <QHeaderView>
 #include <QPrinterInfo>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,23 @@ TEST_F(ProductPage, ShowDetailsOpensTheSelectedProductAtTheEnd) {
     pages().SetActivePage(page);
     window->tbtShowInfo->trigger();
     EXPECT_EQ(pages().Pages().size(), 2);
+}
+
+TEST_F(ProductPage, ShowDetailsAfterSortingOpensTheRowAsDisplayed) {
+    searchAndSelect(1);
+    ResultGrid& grid = *searchPage()->DbGrid;
+    const QString firstAsLoaded = grid.DisplayedText(1, 1);
+    // Designations in reverse order: the last one loaded comes first.
+    grid.horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+    ASSERT_NE(grid.DisplayedText(1, 1), firstAsLoaded);
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    const QString designation = grid.DisplayedText(2, 1);
+    const QString id = grid.DisplayedText(1, 1);
+    window->mmInfo->trigger();
+    ASSERT_EQ(pages().Pages().size(), 2);
+    EXPECT_EQ(pages().Pages().last()->Caption, designation + u" 信息"_s);
+    ASSERT_TRUE(waitFor([&] { return lastProduct()->CanPrint(); }));
+    EXPECT_TRUE(html(lastProduct()).contains(id));
 }
 
 TEST_F(ProductPage, TwoPagesOpenedInARowShowTheirOwnProducts) {

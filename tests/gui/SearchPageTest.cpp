@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -265,6 +266,59 @@ TEST_F(SearchPage, CopyPutsTheHeaderAndTheSelectedRowOnTheClipboard) {
     EXPECT_EQ(page->DbGrid->SelectedRowsAsText(), u"No.\tID\tModel\r\n1\t100\t\"a\tb\"\r\n"_s);
     ASSERT_EQ(page->DbGrid->actions().size(), 1);
     EXPECT_EQ(page->DbGrid->contextMenuPolicy(), Qt::ActionsContextMenu);
+}
+
+TEST_F(SearchPage, HeaderClicksSortTheRowsAndTheRowNumbersStay) {
+    Server server(
+        {Server::send(Server::response("HTTP/1.1 200 OK", "",
+                                       "4,5\r\n0,0,No.\r\n1,0,ID\r\n2,0,Model\r\n3,0,d\r\n"
+                                       "0,1,1\r\n1,1,11\r\n2,1,62205\r\n3,1,15\r\n"
+                                       "0,2,2\r\n1,2,12\r\n2,2,6210\r\n3,2,9.5\r\n"
+                                       "0,3,3\r\n1,3,13\r\n2,3,6205\r\n3,3,100\r\n"
+                                       "0,4,4\r\n2,4,more on request\r\n"))});
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 1, 3) == u"13"_s; }));
+    ResultGrid& grid = *page->DbGrid;
+    const auto column = [&](int gridColumn) {
+        QStringList texts;
+        for (int row = 1; row <= 4; ++row)
+            texts << cell(*page, gridColumn, row);
+        return texts.join(u' ');
+    };
+    const auto clickHeader = [&](int gridColumn) {
+        QHeaderView* header = grid.horizontalHeader();
+        const int section = gridColumn - 1;
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, 3));
+    };
+    grid.setCurrentIndex(grid.model()->index(1, 0)); // 6210
+
+    clickHeader(2);
+    EXPECT_EQ(column(2), u"6205 6210 62205 more on request"_s);
+    EXPECT_EQ(column(0), u"1 2 3 4"_s);
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Vertical).toString(), u"1"_s);
+    EXPECT_EQ(grid.horizontalHeader()->sortIndicatorSection(), 1);
+    // The selection stays on its product.
+    EXPECT_EQ(cell(*page, 1, grid.FirstSelectedRow()), u"12"_s);
+
+    clickHeader(2);
+    EXPECT_EQ(column(2), u"62205 6210 6205 more on request"_s);
+    EXPECT_EQ(column(1), u"11 12 13 "_s);
+    EXPECT_EQ(grid.SelectedRowsAsText(), u"No.\tID\tModel\td\r\n2\t12\t6210\t9.5\r\n"_s);
+
+    clickHeader(3);
+    EXPECT_EQ(column(3), u"9.5 15 100 "_s);
+
+    // A new result stands in the order it came in.
+    Server again({Server::send(
+        Server::response("HTTP/1.1 200 OK", "", "3,3\r\n0,1,1\r\n1,1,21\r\n0,2,2\r\n1,2,20\r\n"))});
+    SetServicePageUrl(again.url());
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 1, 1) == u"21"_s; }));
+    EXPECT_EQ(grid.horizontalHeader()->sortIndicatorSection(), -1);
 }
 
 TEST_F(SearchPage, OneRowTableLosesItsHeaderRowForGood) {
