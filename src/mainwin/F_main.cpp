@@ -1,5 +1,6 @@
 #include "F_main.h"
 
+#include "Application.h"
 #include "BuildConfig.h"
 #include "F_about.h"
 #include "Fm_product.h"
@@ -13,10 +14,15 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
 
@@ -77,7 +83,7 @@ TFormMain::TFormMain(QWidget* parent)
         divider->setProperty("skinPart", QStringLiteral("bevel"));
         ToolBar->insertWidget(before, divider)->setObjectName(QString::fromLatin1(name));
     }
-    for (QAction* action : {tbtPrint, tbtSearch, tbtShowInfo, tbtAbout}) {
+    for (QAction* action : {tbtPrint, tbtExport, tbtSearch, tbtShowInfo, tbtAbout}) {
         QWidget* button = ToolBar->widgetForAction(action);
         button->setObjectName(action->objectName());
         button->setFixedSize(25, 25);
@@ -109,6 +115,9 @@ TFormMain::TFormMain(QWidget* parent)
     connect(mmInfo, &QAction::triggered, this, &TFormMain::mmInfoClick);
     connect(tbtPrint, &QAction::triggered, this, &TFormMain::tbtPrintClick);
     connect(mmPrint, &QAction::triggered, this, &TFormMain::mmPrintClick);
+    connect(mmPreview, &QAction::triggered, this, &TFormMain::mmPreviewClick);
+    connect(tbtExport, &QAction::triggered, this, &TFormMain::tbtExportClick);
+    connect(mmExport, &QAction::triggered, this, &TFormMain::mmExportClick);
     connect(tbtAbout, &QAction::triggered, this, &TFormMain::tbtAboutClick);
     connect(mmContact, &QAction::triggered, this, &TFormMain::mmContactClick);
     connect(mmAbout, &QAction::triggered, this, &TFormMain::mmAboutClick);
@@ -197,29 +206,117 @@ void TFormMain::DbGridDblClickCell() {
     tbtShowInfoClick();
 }
 
-void TFormMain::tbtPrintClick() {
+QWidget* TFormMain::pageWithContent(const QString& what) const {
     TTabSheet* const active = PageControl->ActivePage();
     if (!active) {
         MessageService::Instance()->Show(QStringLiteral("提示"),
-                                         QStringLiteral("目前无可用于打印的信息！"),
+                                         QStringLiteral("目前无可用于%1的信息！").arg(what),
                                          MessageService::Icon::None);
-        return;
+        return nullptr;
     }
-    QWidget* const frame = active->Frame();
-    if (auto* product = qobject_cast<TFrameProduct*>(frame)) {
-        if (product->CanPrint())
-            product->PrintWithDialog();
-        else
-            MessageService::Instance()->Show(QStringLiteral("提示"),
-                                             QStringLiteral("数据加载未完成，暂时无法打印！"),
-                                             MessageService::Icon::None);
+    auto* const product = qobject_cast<TFrameProduct*>(active->Frame());
+    if (product && !product->CanPrint()) {
+        MessageService::Instance()->Show(QStringLiteral("提示"),
+                                         QStringLiteral("数据加载未完成，暂时无法%1！").arg(what),
+                                         MessageService::Icon::None);
+        return nullptr;
     }
+    return active->Frame();
+}
+
+void TFormMain::tbtPrintClick() {
+    QWidget* const frame = pageWithContent(QStringLiteral("打印"));
+    if (auto* product = qobject_cast<TFrameProduct*>(frame))
+        product->PrintWithDialog();
     if (auto* search = qobject_cast<TFrameSearch*>(frame))
         GridPrintout::PrintOnDefaultPrinter(*search->DbGrid);
 }
 
 void TFormMain::mmPrintClick() {
     tbtPrintClick();
+}
+
+void TFormMain::mmPreviewClick() {
+    QWidget* const frame = pageWithContent(QStringLiteral("打印"));
+    if (!frame)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(QStringLiteral("打印预览"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [frame](QPrinter* target) {
+        if (auto* product = qobject_cast<TFrameProduct*>(frame))
+            product->PrintAndWait(target);
+        if (auto* search = qobject_cast<TFrameSearch*>(frame)) {
+            // Called from inside the dialog, where nothing may be thrown.
+            try {
+                GridPrintout::Print(*search->DbGrid, *target, QDateTime::currentDateTime());
+            } catch (const std::exception& error) {
+                Application::instance()->ShowException(error);
+            }
+        }
+    });
+    preview.exec();
+}
+
+void TFormMain::tbtExportClick() {
+    QWidget* const frame = pageWithContent(QStringLiteral("导出"));
+    if (!frame)
+        return;
+    const bool isSearch = qobject_cast<TFrameSearch*>(frame);
+    const QString csv = QStringLiteral("CSV 文件 (*.csv)");
+    const QString pdf = QStringLiteral("PDF 文件 (*.pdf)");
+    QFileDialog dialog(this, QStringLiteral("导出"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(isSearch ? QStringList{csv, pdf} : QStringList{pdf});
+    const auto formatOf = [&](const QString& filter) {
+        return filter == pdf ? Export::Format::Pdf : Export::Format::Csv;
+    };
+    const auto suggest = [&](const QString& filter) {
+        dialog.setDefaultSuffix(formatOf(filter) == Export::Format::Pdf ? QStringLiteral("pdf")
+                                                                        : QStringLiteral("csv"));
+    };
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, suggest);
+    suggest(dialog.nameFilters().constFirst());
+    dialog.setDirectory(exportFolder_.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                            : exportFolder_);
+    dialog.selectFile(Export::FileNameFor(PageControl->ActivePage()->Caption,
+                                          formatOf(dialog.nameFilters().constFirst())));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    exportFolder_ = QFileInfo(path).absolutePath();
+    ExportActivePage(path, formatOf(dialog.selectedNameFilter()));
+}
+
+void TFormMain::mmExportClick() {
+    tbtExportClick();
+}
+
+void TFormMain::ExportActivePage(const QString& path, Export::Format format) {
+    QWidget* const frame = pageWithContent(QStringLiteral("导出"));
+    try {
+        if (auto* product = qobject_cast<TFrameProduct*>(frame)) {
+            product->PrintToPdf([path](const QByteArray& document) {
+                try {
+                    if (document.isEmpty())
+                        throw std::runtime_error("导出失败：无法生成数据表的 PDF 文档");
+                    Export::WriteFile(path, document);
+                } catch (const std::exception& error) {
+                    Application::instance()->ShowException(error);
+                }
+            });
+        }
+        if (auto* search = qobject_cast<TFrameSearch*>(frame)) {
+            if (format == Export::Format::Pdf)
+                Export::WriteGridPdf(*search->DbGrid, path, QDateTime::currentDateTime());
+            else
+                Export::WriteGridCsv(*search->DbGrid, path);
+        }
+    } catch (const std::exception& error) {
+        Application::instance()->ShowException(error);
+    }
 }
 
 void TFormMain::tbtAboutClick() {

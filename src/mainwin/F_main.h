@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Export.h"
 #include "ui_F_main.h"
 
 #include <QMainWindow>
@@ -34,6 +35,17 @@ public Q_SLOTS:
     // Print the active page.
     void tbtPrintClick();
     void mmPrintClick();
+    // The active page's printout in a preview window, from which it can be
+    // printed.
+    void mmPreviewClick();
+    // Asks for a file and writes the active page to it: a search page's table
+    // as CSV or PDF, a product page's data sheet as PDF.
+    void tbtExportClick();
+    void mmExportClick();
+    // Writes the active page to `path`; a product page's sheet is written
+    // when the browser has made its PDF. Failures are shown in the standard
+    // error box.
+    void ExportActivePage(const QString& path, Export::Format format);
     // The vendor's web site in the user's web browser.
     void tbtAboutClick();
     void mmContactClick();
@@ -48,6 +60,11 @@ protected:
 
 private:
     void showRowCount();
+    // The active page's frame if it has something to print or export;
+    // otherwise says why not (the `what` of "无可用于…的信息") and returns null.
+    QWidget* pageWithContent(const QString& what) const;
 
     bool shown_ = false;
+    // Where the last export went, for the next one.
+    QString exportFolder_;
 };

@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -35,11 +36,11 @@ struct Page {
 
 class Layout {
 public:
-    Layout(const ResultGrid& grid, const QPrinter& printer)
+    Layout(const ResultGrid& grid, int dpi)
         : model_(*grid.resultModel())
         , table_(model_.table())
-        , scale_(printer.resolution() / ScreenDpi)
-        , dpi_(printer.resolution()) {
+        , scale_(dpi / ScreenDpi)
+        , dpi_(dpi) {
         for (int column = 0; column < table_.columnCount(); ++column) {
             const int screen = column < table_.fixedColumns()
                                    ? grid.verticalHeader()->width()
@@ -93,22 +94,21 @@ QString GridPrintout::TitleLine() {
     return QStringLiteral("Drumlane 网址\uff1a") + QStringLiteral(VESZTA_VENDOR_URL);
 }
 
-void GridPrintout::Print(const ResultGrid& grid, QPrinter& printer, const QDateTime& printedAt) {
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setFullPage(true);
-    printer.setDocName(QString());
-    const Layout layout(grid, printer);
+namespace {
+
+void paint(const ResultGrid& grid, QPagedPaintDevice& device, int dpi, const QDateTime& printedAt) {
+    const Layout layout(grid, dpi);
     const GridTable& table = layout.table();
 
-    const QRect paper = printer.pageLayout().fullRectPixels(printer.resolution());
+    const QRect paper = device.pageLayout().fullRectPixels(dpi);
     const int left = layout.mm(MarginMm);
     const int right = paper.width() - layout.mm(MarginMm);
     const QFont titleFont = printFont(true);
     const QFont footerFont = printFont(false);
     const QFont cellFont = printFont(false);
     const QFont fixedFont = printFont(true);
-    const int titleLine = QFontMetrics(titleFont, &printer).height();
-    const int footerLine = QFontMetrics(footerFont, &printer).height();
+    const int titleLine = QFontMetrics(titleFont, &device).height();
+    const int footerLine = QFontMetrics(footerFont, &device).height();
     const int tableTop = layout.mm(MarginMm) + 2 * titleLine + layout.mm(2);
     const int footerTop = paper.height() - layout.mm(MarginMm) - footerLine;
     const int tableBottom = footerTop - layout.mm(2);
@@ -137,19 +137,19 @@ void GridPrintout::Print(const ResultGrid& grid, QPrinter& printer, const QDateT
     }
 
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&device))
         throw std::runtime_error("打印失败：无法开始打印作业");
     const QPen border(Qt::black, std::max(1.0, layout.scale() * 0.75));
     const int textOffset = int(ResultGrid::TextOffset * layout.scale());
     for (std::size_t index = 0; index < pages.size(); ++index) {
-        if (index > 0 && !printer.newPage())
+        if (index > 0 && !device.newPage())
             throw std::runtime_error("打印失败：无法开始新的一页");
         const Page& page = pages[index];
 
         painter.setPen(Qt::black);
         painter.setFont(titleFont);
         painter.drawText(QRect(left, layout.mm(MarginMm), right - left, titleLine),
-                         Qt::AlignHCenter | Qt::AlignVCenter, TitleLine());
+                         Qt::AlignHCenter | Qt::AlignVCenter, GridPrintout::TitleLine());
         painter.setFont(footerFont);
         const QRect footer(left, footerTop, right - left, footerLine);
         painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
@@ -196,6 +196,22 @@ void GridPrintout::Print(const ResultGrid& grid, QPrinter& printer, const QDateT
     }
     if (!painter.end())
         throw std::runtime_error("打印失败：打印作业未能完成");
+}
+
+} // namespace
+
+void GridPrintout::Print(const ResultGrid& grid, QPrinter& printer, const QDateTime& printedAt) {
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    printer.setDocName(QString());
+    paint(grid, printer, printer.resolution(), printedAt);
+}
+
+void GridPrintout::Print(const ResultGrid& grid, QPdfWriter& writer, const QDateTime& printedAt) {
+    writer.setPageOrientation(QPageLayout::Portrait);
+    // No margins of the device's own: the printout keeps its 5 mm.
+    writer.setPageMargins(QMarginsF());
+    paint(grid, writer, writer.resolution(), printedAt);
 }
 
 void GridPrintout::PrintOnDefaultPrinter(const ResultGrid& grid) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+class QPdfWriter;
 class QPrinter;
 class ResultGrid;
 
@@ -20,8 +21,10 @@ namespace GridPrintout {
 // "Drumlane 网址：" and the vendor's web address.
 QString TitleLine();
 
-// Prints on `printer`. Throws std::runtime_error when it cannot.
+// Prints on `printer`, or into a PDF document. Throws std::runtime_error
+// when it cannot.
 void Print(const ResultGrid& grid, QPrinter& printer, const QDateTime& printedAt);
+void Print(const ResultGrid& grid, QPdfWriter& writer, const QDateTime& printedAt);
 
 // Prints on the default printer, without a dialog. Throws std::runtime_error
 // when there is no printer or the job fails.

@@ -3,8 +3,12 @@
 #include "Fonts.h"
 #include "ServiceAddress.h"
 
+#include <QEventLoop>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWebEnginePage>
 
 TFrameProduct::TFrameProduct(QWidget* owner)
     : QWidget(owner) {
@@ -54,6 +58,27 @@ void TFrameProduct::PrintWithDialog() {
         WebBrowser, &QWebEngineView::printFinished, this, [this] { printer_.reset(); },
         Qt::SingleShotConnection);
     WebBrowser->print(printer_.get());
+}
+
+void TFrameProduct::PrintAndWait(QPrinter* printer) {
+    // The browser prints one job at a time and would never finish this one.
+    if (printer_)
+        return;
+    QEventLoop printing;
+    bool finished = false;
+    connect(WebBrowser, &QWebEngineView::printFinished, &printing, [&] {
+        finished = true;
+        printing.quit();
+    });
+    WebBrowser->print(printer);
+    if (!finished)
+        printing.exec();
+}
+
+void TFrameProduct::PrintToPdf(std::function<void(const QByteArray&)> done) {
+    WebBrowser->page()->printToPdf(std::move(done),
+                                   QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                               QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
 }
 
 TThreadProduct::TThreadProduct(NoticeHandle target, const QString& productId)

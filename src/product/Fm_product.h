@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -28,6 +29,12 @@ public:
     bool CanPrint() const { return WebBrowser->HasDocument(); }
     // The system print dialog, then the browser prints its document.
     void PrintWithDialog();
+    // The browser prints its document on `printer` and returns when it has
+    // finished, as a print preview needs it.
+    void PrintAndWait(QPrinter* printer);
+    // The document as a PDF on A4 paper; `done` receives it, empty when the
+    // browser could not make one.
+    void PrintToPdf(std::function<void(const QByteArray&)> done);
 
 private:
     void becomeIdle();

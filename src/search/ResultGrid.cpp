@@ -1,5 +1,6 @@
 #include "ResultGrid.h"
 
+#include "DelimitedText.h"
 #include "Fonts.h"
 #include "ResultTableModel.h"
 
@@ -238,29 +239,32 @@ int ResultGrid::ProductRowCount() const {
     return rows;
 }
 
+QStringList ResultGrid::DisplayedRow(int row) const {
+    QStringList cells;
+    for (int column = 0; column < model_->table().columnCount(); ++column)
+        cells << model_->cellText(column, row);
+    return cells;
+}
+
+QList<QStringList> ResultGrid::DisplayedRows() const {
+    QList<QStringList> rows;
+    for (int row = 0; row < model_->table().rowCount(); ++row)
+        rows << DisplayedRow(row);
+    return rows;
+}
+
 QString ResultGrid::SelectedRowsAsText() const {
-    const GridTable& table = model_->table();
-    const auto quoted = [](QString text) {
-        if (!text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r')
-            && !text.contains(u'"'))
-            return text;
-        return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
-    };
-    const auto line = [&](int row) {
-        QStringList cells;
-        for (int column = 0; column < table.columnCount(); ++column)
-            cells << quoted(model_->cellText(column, row));
-        return cells.join(u'\t') + QStringLiteral("\r\n");
-    };
-    QString text;
-    for (int row = 0; row < table.fixedRows(); ++row)
-        text += line(row);
+    const int fixedRows = model_->table().fixedRows();
     QList<int> rows;
+    for (int row = 0; row < fixedRows; ++row)
+        rows << row;
+    QList<int> selected;
     for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows << index.row() + table.fixedRows();
-    std::sort(rows.begin(), rows.end());
-    for (const int row : rows)
-        text += line(row);
+        selected << index.row() + fixedRows;
+    std::sort(selected.begin(), selected.end());
+    QString text;
+    for (const int row : rows + selected)
+        text += DelimitedText::Line(DisplayedRow(row), u'\t');
     return text;
 }
 

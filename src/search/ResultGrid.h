@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QTableView>
 
 class ResultTableModel;
@@ -37,9 +38,12 @@ public:
     QString DisplayedText(int column, int row) const;
     // The rows below the fixed row that name a product.
     int ProductRowCount() const;
+    // The texts of a grid row as displayed, fixed column included.
+    QStringList DisplayedRow(int row) const;
+    // Every row as displayed, the fixed row first.
+    QList<QStringList> DisplayedRows() const;
     // The header row and the selected rows as tab-separated text, as a
-    // spreadsheet takes it from the clipboard; a cell with a tab, a line
-    // break or a quotation mark is quoted.
+    // spreadsheet takes it from the clipboard.
     QString SelectedRowsAsText() const;
     // Puts SelectedRowsAsText on the clipboard (Ctrl+C, or "复制" in the
     // grid's context menu).

@@ -1,10 +1,6 @@
 #include "BuildConfig.h"
-#include "F_main.h"
-#include "Fm_search.h"
-#include "LoadedCatalogue.h"
-#include "PageControl.h"
+#include "MainWindowFixture.h"
 #include "QtPrinters.h"
-#include "ServerProcess.h"
 
 #include <QRegularExpression>
 
@@ -14,25 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class MainWindow : public testing::Test {
+class MainWindow : public MainWindowFixture {
 protected:
-    static void SetUpTestSuite() {
-        server = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
-        SetServicePageUrl(server->pageUrl());
-    }
-    static void TearDownTestSuite() { server.reset(); }
-
-    void SetUp() override {
-        catalogue = std::make_unique<LoadedCatalogue>();
-        window = std::make_unique<TFormMain>();
-        window->show();
-    }
-    void TearDown() override {
-        window.reset();
-        catalogue.reset();
-    }
-
-    TPageControl& pages() const { return *window->PageControl; }
     QList<TTabSheet*> visiblePages() const {
         QList<TTabSheet*> visible;
         for (TTabSheet* page : pages().Pages()) {
@@ -53,10 +32,6 @@ protected:
     void clickClose(TTabSheet* page) {
         QTest::mouseClick(&pages(), Qt::LeftButton, {}, pages().CloseButtonRect(page).center());
     }
-
-    static inline std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<LoadedCatalogue> catalogue;
-    std::unique_ptr<TFormMain> window;
 };
 
 TEST_F(MainWindow, HasItsCaptionMenusToolsAndStatus) {
@@ -76,17 +51,19 @@ TEST_F(MainWindow, HasItsCaptionMenusToolsAndStatus) {
         menus << menu->text() + u": "_s + items.join(u", "_s);
     }
     EXPECT_EQ(menus,
-              (QStringList{u"文件(&F): 关闭当前页(&W), 下一页(&N), 上一页(&B), -, 退出(&X)"_s,
-                           u"编辑(&E): 打印(&P), -, 新建查询(&S), 查看详细信息(&I)"_s,
+              (QStringList{u"文件(&F): 导出...(&E), -, 关闭当前页(&W), 下一页(&N), 上一页(&B), -, "
+                           u"退出(&X)"_s,
+                           u"编辑(&E): 打印(&P), 打印预览(&V), -, 新建查询(&S), 查看详细信息(&I)"_s,
                            u"帮助(&H): 关于我们(&C), 关于...(&A)"_s}));
 
     QStringList tools;
     for (QAction* tool : window->ToolBar->actions())
         tools << (tool->toolTip().isEmpty() ? tool->objectName() : tool->toolTip());
-    EXPECT_EQ(tools, (QStringList{u"打印当前页"_s, u"bsSkinBevel1"_s, u"新建查询"_s,
-                                  u"显示产品详细信息"_s, u"bsSkinBevel2"_s, u"关于我们"_s}));
-    for (QAction* tool :
-         {window->tbtPrint, window->tbtSearch, window->tbtShowInfo, window->tbtAbout}) {
+    EXPECT_EQ(tools,
+              (QStringList{u"打印当前页"_s, u"导出当前页"_s, u"bsSkinBevel1"_s, u"新建查询"_s,
+                           u"显示产品详细信息"_s, u"bsSkinBevel2"_s, u"关于我们"_s}));
+    for (QAction* tool : {window->tbtPrint, window->tbtExport, window->tbtSearch,
+                          window->tbtShowInfo, window->tbtAbout}) {
         EXPECT_EQ(window->ToolBar->widgetForAction(tool)->size(), QSize(25, 25));
         EXPECT_FALSE(tool->icon().pixmap(20, 20).isNull());
     }
@@ -189,6 +166,7 @@ TEST_F(MainWindow, ShortcutsRunTheirCommands) {
     EXPECT_EQ(window->mmSearch->shortcut(), QKeySequence(u"Ctrl+N"_s));
     EXPECT_EQ(window->mmInfo->shortcut(), QKeySequence(u"Ctrl+I"_s));
     EXPECT_EQ(window->mmPrint->shortcut(), QKeySequence(u"Ctrl+P"_s));
+    EXPECT_EQ(window->mmExport->shortcut(), QKeySequence(u"Ctrl+E"_s));
     press(Qt::Key_N);
     press(Qt::Key_N);
     ASSERT_EQ(pages().Pages().size(), 3);

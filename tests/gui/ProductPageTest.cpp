@@ -1,12 +1,7 @@
-#include "F_main.h"
 #include "FakeMessageService.h"
-#include "Fm_product.h"
-#include "Fm_search.h"
-#include "LoadedCatalogue.h"
-#include "PageControl.h"
+#include "MainWindowFixture.h"
 #include "QtPrinters.h"
 #include "ScriptedServer.h"
-#include "ServerProcess.h"
 
 #include <QHeaderView>
 #include <QPrinterInfo>
@@ -18,59 +13,7 @@ using Server = ScriptedServer;
 
 namespace {
 
-class ProductPage : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        server = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
-    }
-    static void TearDownTestSuite() { server.reset(); }
-
-    void SetUp() override {
-        SetServicePageUrl(server->pageUrl());
-        catalogue = std::make_unique<LoadedCatalogue>();
-        window = std::make_unique<TFormMain>();
-        window->show();
-    }
-    void TearDown() override {
-        window.reset();
-        catalogue.reset();
-    }
-
-    TPageControl& pages() const { return *window->PageControl; }
-    TFrameSearch* searchPage() const {
-        return qobject_cast<TFrameSearch*>(pages().Pages().first()->Frame());
-    }
-    // Searches for 25 x 52 x 15 on the first page and selects `row` (grid row).
-    void searchAndSelect(int row) {
-        TFrameSearch* page = searchPage();
-        if (page->DbGrid->DisplayedText(0, 0).isEmpty()) {
-            page->txInnerDia->setText(u"25"_s);
-            page->txOuterDia->setText(u"52"_s);
-            page->txThickness->setText(u"15"_s);
-            page->btSearch->click();
-            ASSERT_TRUE(waitFor(
-                [&] { return page->isEnabled() && !page->DbGrid->DisplayedText(1, 1).isEmpty(); }));
-        }
-        page->DbGrid->setCurrentIndex(page->DbGrid->model()->index(row - 1, 0));
-    }
-    TFrameProduct* lastProduct() const {
-        return qobject_cast<TFrameProduct*>(pages().Pages().last()->Frame());
-    }
-    static QString html(TFrameProduct* frame) {
-        QString text;
-        bool done = false;
-        frame->WebBrowser->page()->toHtml([&](const QString& result) {
-            text = result;
-            done = true;
-        });
-        waitFor([&] { return done; });
-        return text;
-    }
-
-    static inline std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<LoadedCatalogue> catalogue;
-    std::unique_ptr<TFormMain> window;
-};
+using ProductPage = MainWindowFixture;
 
 TEST_F(ProductPage, ShowDetailsDoesNothingWithoutASelectedProduct) {
     // An empty result table has no product ID.

@@ -1,0 +1,69 @@
+#include "Export.h"
+
+#include "DelimitedText.h"
+#include "GridPrintout.h"
+#include "ResultGrid.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fail(const QSaveFile& file, const QString& path) {
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    const QString what =
+        file.error() == QFileDevice::OpenError
+            ? QStringLiteral("无法在“%1”中创建文件").arg(folder)
+            : QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(path));
+    throw std::runtime_error(
+        QStringLiteral("导出失败：%1（%2）").arg(what, file.errorString()).toStdString());
+}
+
+QSaveFile& opened(QSaveFile& file, const QString& path) {
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file, path);
+    return file;
+}
+
+void commit(QSaveFile& file, const QString& path) {
+    if (!file.commit())
+        fail(file, path);
+}
+
+} // namespace
+
+void Export::WriteFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (opened(file, path).write(bytes) != bytes.size())
+        fail(file, path);
+    commit(file, path);
+}
+
+void Export::WriteGridCsv(const ResultGrid& grid, const QString& path) {
+    WriteFile(path, DelimitedText::Csv(grid.DisplayedRows()));
+}
+
+void Export::WriteGridPdf(const ResultGrid& grid, const QString& path, const QDateTime& printedAt) {
+    QSaveFile file(path);
+    {
+        QPdfWriter writer(&opened(file, path));
+        writer.setCreator(QStringLiteral("Veszta"));
+        GridPrintout::Print(grid, writer, printedAt);
+    }
+    commit(file, path);
+}
+
+QString Export::FileNameFor(const QString& caption, Format format) {
+    QString name = caption.trimmed();
+    for (QChar& c : name) {
+        if (c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c))
+            c = u'-';
+    }
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name.prepend(QStringLiteral("导出"));
+    return name + (format == Format::Pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv"));
+}

@@ -1,0 +1,204 @@
+#include "FakeMessageService.h"
+#include "GridPrintout.h"
+#include "MainWindowFixture.h"
+#include "QtPrinters.h"
+#include "ScriptedServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using Server = ScriptedServer;
+
+namespace {
+
+// Acts on the next modal dialog of type Dialog once `ready` holds for it, as
+// a user would, from inside the dialog's own event loop.
+template <typename Dialog>
+class WhenModal {
+public:
+    WhenModal(std::function<bool(Dialog*)> ready, std::function<void(Dialog*)> act) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, ready, act] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (dialog && ready(dialog)) {
+                timer_.stop();
+                acted = true;
+                act(dialog);
+            }
+        });
+        timer_.start(20);
+    }
+    bool acted = false;
+
+private:
+    QTimer timer_;
+};
+
+QString pdfText(const QString& path) {
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+    text.waitForFinished(30000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class Exporting : public MainWindowFixture {
+protected:
+    QTemporaryDir folder;
+};
+
+TEST_F(Exporting, SearchPageToCsvThroughTheDialogInTheDisplayedOrder) {
+    searchAndSelect(1);
+    ResultGrid& grid = *searchPage()->DbGrid;
+    grid.horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+    const QString path = folder.filePath(u"轴承"_s);
+    QStringList filters;
+    WhenModal<QFileDialog> dialog([](QFileDialog*) { return true; },
+                                  [&](QFileDialog* box) {
+                                      filters = box->nameFilters();
+                                      box->setDirectory(folder.path());
+                                      box->selectFile(u"轴承"_s);
+                                      static_cast<QDialog*>(box)->accept();
+                                  });
+    window->tbtExport->trigger();
+    ASSERT_TRUE(dialog.acted);
+    EXPECT_EQ(filters, (QStringList{u"CSV 文件 (*.csv)"_s, u"PDF 文件 (*.pdf)"_s}));
+    // The suffix of the chosen format is added.
+    const QByteArray csv = contents(path + u".csv"_s);
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF")) << csv.left(40).toStdString();
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), grid.model()->rowCount() + 2) << "header, rows, and the last CR LF";
+    EXPECT_TRUE(lines[0].startsWith(u"序号,产品编号,型号,品牌,类型,内径d(mm)"_s))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], grid.DisplayedRow(1).join(u','));
+    EXPECT_TRUE(lines[1].startsWith(u"1,"_s));
+    EXPECT_EQ(lines.last(), QString());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"轴承.csv"_s});
+}
+
+TEST_F(Exporting, CsvQuotesCommasAndQuotationMarks) {
+    Server scripted(
+        {Server::send(Server::response("HTTP/1.1 200 OK", "",
+                                       "3,2\r\n0,0,No.\r\n1,0,ID\r\n2,0,\"Model, "
+                                       "brand\"\r\n0,1,1\r\n1,1,7\r\n2,1,NU 205,E\r\n"))});
+    SetServicePageUrl(scripted.url());
+    searchPage()->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return searchPage()->DbGrid->DisplayedText(1, 1) == u"7"_s; }));
+    const QString path = folder.filePath(u"list.csv"_s);
+    window->ExportActivePage(path, Export::Format::Csv);
+    EXPECT_EQ(contents(path), QByteArray("\xEF\xBB\xBFNo.,ID,\"\"\"Model, brand\"\"\"\r\n"
+                                         "1,7,\"NU 205,E\"\r\n"));
+}
+
+TEST_F(Exporting, SearchPageAndProductPageToPdf) {
+    searchAndSelect(2);
+    const QString designation = searchPage()->DbGrid->DisplayedText(2, 2);
+    const QString gridPdf = folder.filePath(u"grid.pdf"_s);
+    window->ExportActivePage(gridPdf, Export::Format::Pdf);
+    const QString gridText = pdfText(gridPdf);
+    EXPECT_TRUE(gridText.contains(GridPrintout::TitleLine())) << gridText.toStdString();
+    EXPECT_TRUE(gridText.contains(designation));
+
+    window->tbtShowInfo->trigger();
+    pages().SetActivePage(pages().Pages().last());
+    ASSERT_TRUE(waitFor([&] { return lastProduct()->CanPrint(); }));
+    const QString sheetPdf = folder.filePath(u"sheet.pdf"_s);
+    window->ExportActivePage(sheetPdf, Export::Format::Pdf);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(sheetPdf); }));
+    EXPECT_TRUE(contents(sheetPdf).startsWith("%PDF"));
+    EXPECT_TRUE(pdfText(sheetPdf).contains(designation));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              (QStringList{u"grid.pdf"_s, u"sheet.pdf"_s}));
+}
+
+TEST_F(Exporting, FailedExportLeavesNothingBehindAndTellsTheUser) {
+    searchAndSelect(1);
+    QFile(folder.filePath(u"file"_s)).open(QIODevice::WriteOnly);
+    QDir(folder.path()).mkdir(u"taken.csv"_s);
+    QStringList targets = {folder.filePath(u"missing/list.csv"_s),
+                           folder.filePath(u"file/list.csv"_s), folder.filePath(u"taken.csv"_s)};
+    // A folder without write permission stops everyone but the superuser.
+    if (geteuid() != 0) {
+        QDir(folder.path()).mkdir(u"locked"_s);
+        QFile::setPermissions(folder.filePath(u"locked"_s), QFile::ReadOwner | QFile::ExeOwner);
+        targets << folder.filePath(u"locked/list.csv"_s);
+    }
+    for (const Export::Format format : {Export::Format::Csv, Export::Format::Pdf}) {
+        for (const QString& target : targets) {
+            SCOPED_TRACE(target.toStdString());
+            FakeMessageService boxes;
+            window->ExportActivePage(target, format);
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].icon, MessageService::Icon::Error);
+            EXPECT_TRUE(boxes.boxes[0].text.startsWith(u"导出失败："_s))
+                << boxes.boxes[0].text.toStdString();
+        }
+    }
+    const QStringList left =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_EQ(left.size(), geteuid() != 0 ? 3 : 2) << left.join(u' ').toStdString();
+    EXPECT_TRUE(QDir(folder.filePath(u"taken.csv"_s)).isEmpty());
+    if (geteuid() != 0) {
+        EXPECT_TRUE(QDir(folder.filePath(u"locked"_s)).isEmpty());
+        QFile::setPermissions(folder.filePath(u"locked"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+TEST_F(Exporting, NothingToExportIsSaid) {
+    FakeMessageService boxes;
+    searchAndSelect(1);
+    Server slow({Server::stall()});
+    SetServicePageUrl(slow.url());
+    window->tbtShowInfo->trigger();
+    pages().SetActivePage(pages().Pages().last());
+    const QString path = folder.filePath(u"sheet.pdf"_s);
+    window->mmExport->trigger();
+    window->ExportActivePage(path, Export::Format::Pdf);
+    while (pages().ActivePage())
+        pages().CloseActivePage();
+    window->ExportActivePage(path, Export::Format::Csv);
+    ASSERT_EQ(boxes.boxes.size(), 3u);
+    EXPECT_EQ(boxes.boxes[0].text, u"数据加载未完成，暂时无法导出！"_s);
+    EXPECT_EQ(boxes.boxes[1].text, u"数据加载未完成，暂时无法导出！"_s);
+    EXPECT_EQ(boxes.boxes[2].text, u"目前无可用于导出的信息！"_s);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(Exporting, PrintPreviewShowsTheGridAndTheSheet) {
+    searchAndSelect(1);
+    const auto previewPages = [this] {
+        int count = -1;
+        WhenModal<QPrintPreviewDialog> preview(
+            [](QPrintPreviewDialog* dialog) {
+                return dialog->findChild<QPrintPreviewWidget*>()->pageCount() > 0;
+            },
+            [&](QPrintPreviewDialog* dialog) {
+                count = dialog->findChild<QPrintPreviewWidget*>()->pageCount();
+                dialog->reject();
+            });
+        window->mmPreview->trigger();
+        return count;
+    };
+    EXPECT_GE(previewPages(), 1);
+    window->tbtShowInfo->trigger();
+    pages().SetActivePage(pages().Pages().last());
+    ASSERT_TRUE(waitFor([&] { return lastProduct()->CanPrint(); }));
+    EXPECT_GE(previewPages(), 1);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "F_main.h"
+#include "Fm_product.h"
+#include "Fm_search.h"
+#include "LoadedCatalogue.h"
+#include "PageControl.h"
+#include "ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A shown main window on a catalogue loaded from catalogue-server, which
+// runs for the whole suite; tests may point the requests elsewhere.
+class MainWindowFixture : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--quiet")});
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override {
+        SetServicePageUrl(server->pageUrl());
+        catalogue = std::make_unique<LoadedCatalogue>();
+        window = std::make_unique<TFormMain>();
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        catalogue.reset();
+    }
+
+    TPageControl& pages() const { return *window->PageControl; }
+    TFrameSearch* searchPage() const {
+        return qobject_cast<TFrameSearch*>(pages().Pages().first()->Frame());
+    }
+    TFrameProduct* lastProduct() const {
+        return qobject_cast<TFrameProduct*>(pages().Pages().last()->Frame());
+    }
+    // Searches for 25 x 52 x 15 on the first page, unless it has a result
+    // already, and selects `row` (grid row).
+    void searchAndSelect(int row) {
+        TFrameSearch* page = searchPage();
+        if (page->DbGrid->DisplayedText(0, 0).isEmpty()) {
+            page->txInnerDia->setText(QStringLiteral("25"));
+            page->txOuterDia->setText(QStringLiteral("52"));
+            page->txThickness->setText(QStringLiteral("15"));
+            page->btSearch->click();
+            ASSERT_TRUE(waitFor(
+                [&] { return page->isEnabled() && !page->DbGrid->DisplayedText(1, 1).isEmpty(); }));
+        }
+        page->DbGrid->setCurrentIndex(page->DbGrid->model()->index(row - 1, 0));
+    }
+    static QString html(TFrameProduct* frame) {
+        QString text;
+        bool done = false;
+        frame->WebBrowser->page()->toHtml([&](const QString& result) {
+            text = result;
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return text;
+    }
+
+    static inline std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<LoadedCatalogue> catalogue;
+    std::unique_ptr<TFormMain> window;
+};
