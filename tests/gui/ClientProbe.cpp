@@ -2,7 +2,8 @@
 // output what a user would see: message boxes (closed at once, as with OK) and
 // the main window. It closes the main window on "q" from standard input, at
 // once with --quit-when-shown, or after a search with --search d,D,B, when
-// --screenshot FILE saves a picture of the window first; --report-memory
+// --screenshot FILE saves a picture of the window first (sorted by grid
+// column N with --sort N, as a click on its header sorts); --report-memory
 // prints the resident memory once the window is up and after the search;
 // --open-products then opens the first two rows' data sheets, timing each;
 // --look-screenshots FOLDER saves the main window, a second search page and
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -68,6 +70,7 @@ struct Options {
     QString lookFolder;
     QStringList search;
     QString screenshot;
+    int sortColumn = 0;
 };
 
 // Watches for the main window's first showing and acts as the options say.
@@ -116,6 +119,9 @@ private:
                 openProduct(window, page, 1);
                 return;
             }
+            if (options_.sortColumn > 0)
+                page->DbGrid->horizontalHeader()->setSortIndicator(options_.sortColumn - 1,
+                                                                   Qt::AscendingOrder);
             if (!options_.screenshot.isEmpty())
                 window->grab().save(options_.screenshot);
             std::printf("searched\n");
@@ -221,6 +227,8 @@ int main(int argc, char** argv) {
         options.search = arguments.value(at + 1).split(u',');
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot")); at > 0)
         options.screenshot = arguments.value(at + 1);
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--sort")); at > 0)
+        options.sortColumn = arguments.value(at + 1).toInt();
 
     Driver driver(options);
     app.installEventFilter(&driver);
