@@ -287,7 +287,12 @@ void TFormMain::tbtExportClick() {
         return;
     const QString path = dialog.selectedFiles().constFirst();
     exportFolder_ = QFileInfo(path).absolutePath();
-    ExportActivePage(path, formatOf(dialog.selectedNameFilter()));
+    // A name typed with either suffix says the format; otherwise the filter does.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const Export::Format format = !isSearch || suffix == u"pdf" ? Export::Format::Pdf
+                                  : suffix == u"csv"            ? Export::Format::Csv
+                                                     : formatOf(dialog.selectedNameFilter());
+    ExportActivePage(path, format);
 }
 
 void TFormMain::mmExportClick() {

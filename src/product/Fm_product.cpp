@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QWebEnginePage>
 
 TFrameProduct::TFrameProduct(QWidget* owner)
@@ -61,15 +62,18 @@ void TFrameProduct::PrintWithDialog() {
 }
 
 void TFrameProduct::PrintAndWait(QPrinter* printer) {
-    // The browser prints one job at a time and would never finish this one.
-    if (printer_)
+    // The browser prints one job at a time and would never finish a second.
+    if (printer_ || waitingForPrint_)
         return;
+    const QScopedValueRollback waiting(waitingForPrint_, true);
     QEventLoop printing;
     bool finished = false;
-    connect(WebBrowser, &QWebEngineView::printFinished, &printing, [&] {
+    const auto finish = [&] {
         finished = true;
         printing.quit();
-    });
+    };
+    connect(WebBrowser, &QWebEngineView::printFinished, &printing, finish);
+    connect(WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, &printing, finish);
     WebBrowser->print(printer);
     if (!finished)
         printing.exec();

@@ -30,7 +30,8 @@ public:
     // The system print dialog, then the browser prints its document.
     void PrintWithDialog();
     // The browser prints its document on `printer` and returns when it has
-    // finished, as a print preview needs it.
+    // finished, as a print preview needs it; does nothing while the browser
+    // is printing already.
     void PrintAndWait(QPrinter* printer);
     // The document as a PDF on A4 paper; `done` receives it, empty when the
     // browser could not make one.
@@ -40,6 +41,7 @@ private:
     void becomeIdle();
 
     std::unique_ptr<QPrinter> printer_;
+    bool waitingForPrint_ = false;
 };
 
 // The product worker: its start notice goes out from the constructor, on the

@@ -1,17 +1,19 @@
 #include "FakeMessageService.h"
 #include "GridPrintout.h"
 #include "MainWindowFixture.h"
+#include "PdfText.h"
 #include "QtPrinters.h"
 #include "ScriptedServer.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -23,17 +25,26 @@ using Server = ScriptedServer;
 namespace {
 
 // Acts on the next modal dialog of type Dialog once `ready` holds for it, as
-// a user would, from inside the dialog's own event loop.
+// a user would, from inside the dialog's own event loop. After 20 seconds it
+// acts all the same, or closes whatever modal window is up, so that a test
+// fails rather than hangs.
 template <typename Dialog>
 class WhenModal {
 public:
     WhenModal(std::function<bool(Dialog*)> ready, std::function<void(Dialog*)> act) {
+        deadline_.setRemainingTime(20000);
         QObject::connect(&timer_, &QTimer::timeout, [this, ready, act] {
-            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-            if (dialog && ready(dialog)) {
+            QWidget* const modal = QApplication::activeModalWidget();
+            auto* const dialog = qobject_cast<Dialog*>(modal);
+            const bool late = deadline_.hasExpired();
+            if (dialog && (late || ready(dialog))) {
                 timer_.stop();
                 acted = true;
                 act(dialog);
+            } else if (late) {
+                timer_.stop();
+                if (modal)
+                    modal->close();
             }
         });
         timer_.start(20);
@@ -42,14 +53,8 @@ public:
 
 private:
     QTimer timer_;
+    QDeadlineTimer deadline_;
 };
-
-QString pdfText(const QString& path) {
-    QProcess text;
-    text.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
-    text.waitForFinished(30000);
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -58,24 +63,40 @@ QByteArray contents(const QString& path) {
 
 class Exporting : public MainWindowFixture {
 protected:
+    // Exports the active page through the save dialog, typing `name` into
+    // its field as a user does and keeping the first filter; returns the
+    // dialog's filters.
+    QStringList exportThroughDialog(const QString& name) {
+        QStringList filters;
+        WhenModal<QFileDialog> dialog(
+            [&](QFileDialog* box) {
+                auto* edit = box->findChild<QLineEdit*>(u"fileNameEdit"_s);
+                if (!edit)
+                    return false;
+                box->setDirectory(folder.path());
+                edit->setText(name);
+                return true;
+            },
+            [&](QFileDialog* box) {
+                filters = box->nameFilters();
+                static_cast<QDialog*>(box)->accept();
+            });
+        window->tbtExport->trigger();
+        EXPECT_TRUE(dialog.acted);
+        return filters;
+    }
+
     QTemporaryDir folder;
 };
 
 TEST_F(Exporting, SearchPageToCsvThroughTheDialogInTheDisplayedOrder) {
     searchAndSelect(1);
     ResultGrid& grid = *searchPage()->DbGrid;
+    const QString firstAsLoaded = grid.DisplayedText(2, 1);
+    const QString lastAsLoaded = grid.DisplayedText(2, grid.model()->rowCount());
     grid.horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
     const QString path = folder.filePath(u"轴承"_s);
-    QStringList filters;
-    WhenModal<QFileDialog> dialog([](QFileDialog*) { return true; },
-                                  [&](QFileDialog* box) {
-                                      filters = box->nameFilters();
-                                      box->setDirectory(folder.path());
-                                      box->selectFile(u"轴承"_s);
-                                      static_cast<QDialog*>(box)->accept();
-                                  });
-    window->tbtExport->trigger();
-    ASSERT_TRUE(dialog.acted);
+    const QStringList filters = exportThroughDialog(u"轴承"_s);
     EXPECT_EQ(filters, (QStringList{u"CSV 文件 (*.csv)"_s, u"PDF 文件 (*.pdf)"_s}));
     // The suffix of the chosen format is added.
     const QByteArray csv = contents(path + u".csv"_s);
@@ -84,10 +105,17 @@ TEST_F(Exporting, SearchPageToCsvThroughTheDialogInTheDisplayedOrder) {
     ASSERT_EQ(lines.size(), grid.model()->rowCount() + 2) << "header, rows, and the last CR LF";
     EXPECT_TRUE(lines[0].startsWith(u"序号,产品编号,型号,品牌,类型,内径d(mm)"_s))
         << lines[0].toStdString();
-    EXPECT_EQ(lines[1], grid.DisplayedRow(1).join(u','));
+    // Designations from last to first, beside row numbers in order.
+    ASSERT_NE(firstAsLoaded, lastAsLoaded);
     EXPECT_TRUE(lines[1].startsWith(u"1,"_s));
+    EXPECT_EQ(lines[1].section(u',', 2, 2), lastAsLoaded);
+    EXPECT_EQ(lines[lines.size() - 2].section(u',', 2, 2), firstAsLoaded);
     EXPECT_EQ(lines.last(), QString());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"轴承.csv"_s});
+    // A name typed with ".pdf" is written as PDF whatever the filter.
+    exportThroughDialog(u"轴承.pdf"_s);
+    EXPECT_TRUE(contents(folder.filePath(u"轴承.pdf"_s)).startsWith("%PDF"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              (QStringList{u"轴承.csv"_s, u"轴承.pdf"_s}));
 }
 
 TEST_F(Exporting, CsvQuotesCommasAndQuotationMarks) {
@@ -98,7 +126,12 @@ TEST_F(Exporting, CsvQuotesCommasAndQuotationMarks) {
     SetServicePageUrl(scripted.url());
     searchPage()->btSearch->click();
     ASSERT_TRUE(waitFor([&] { return searchPage()->DbGrid->DisplayedText(1, 1) == u"7"_s; }));
+    // An earlier file of the name is replaced.
     const QString path = folder.filePath(u"list.csv"_s);
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier export, longer than the new one\r\n");
+    earlier.close();
     window->ExportActivePage(path, Export::Format::Csv);
     EXPECT_EQ(contents(path), QByteArray("\xEF\xBB\xBFNo.,ID,\"\"\"Model, brand\"\"\"\r\n"
                                          "1,7,\"NU 205,E\"\r\n"));
@@ -109,7 +142,7 @@ TEST_F(Exporting, SearchPageAndProductPageToPdf) {
     const QString designation = searchPage()->DbGrid->DisplayedText(2, 2);
     const QString gridPdf = folder.filePath(u"grid.pdf"_s);
     window->ExportActivePage(gridPdf, Export::Format::Pdf);
-    const QString gridText = pdfText(gridPdf);
+    const QString gridText = PdfText(gridPdf);
     EXPECT_TRUE(gridText.contains(GridPrintout::TitleLine())) << gridText.toStdString();
     EXPECT_TRUE(gridText.contains(designation));
 
@@ -120,7 +153,7 @@ TEST_F(Exporting, SearchPageAndProductPageToPdf) {
     window->ExportActivePage(sheetPdf, Export::Format::Pdf);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(sheetPdf); }));
     EXPECT_TRUE(contents(sheetPdf).startsWith("%PDF"));
-    EXPECT_TRUE(pdfText(sheetPdf).contains(designation));
+    EXPECT_TRUE(PdfText(sheetPdf).contains(designation));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
               (QStringList{u"grid.pdf"_s, u"sheet.pdf"_s}));
 }
@@ -167,7 +200,10 @@ TEST_F(Exporting, NothingToExportIsSaid) {
     window->tbtShowInfo->trigger();
     pages().SetActivePage(pages().Pages().last());
     const QString path = folder.filePath(u"sheet.pdf"_s);
+    // Nothing to choose a file for: no dialog comes up.
+    WhenModal<QDialog> dialog([](QDialog*) { return true; }, [](QDialog* box) { box->reject(); });
     window->mmExport->trigger();
+    EXPECT_FALSE(dialog.acted);
     window->ExportActivePage(path, Export::Format::Pdf);
     while (pages().ActivePage())
         pages().CloseActivePage();

@@ -1,5 +1,6 @@
 #include "GridPrintout.h"
 
+#include "PdfText.h"
 #include "QtPrinters.h"
 #include "ResultGrid.h"
 #include "ResultTableModel.h"
@@ -7,7 +8,6 @@
 #include <QDateTime>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -44,10 +44,7 @@ QStringList printedPages(const ResultGrid& grid) {
     printer.setOutputFileName(pdf);
     printer.setPageSize(QPageSize(QPageSize::A4));
     GridPrintout::Print(grid, printer, QDateTime(QDate(2026, 12, 12), QTime(9, 5, 7)));
-    QProcess text;
-    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-    text.waitForFinished(30000);
-    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    QStringList pages = PdfText(pdf).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
