@@ -4,6 +4,9 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -17,6 +20,12 @@ Application::Application(int& argc, char** argv)
                                 QStringLiteral("WenQuanYi Micro Hei"),
                                 QStringLiteral("Noto Sans CJK SC")});
     setWindowIcon(QIcon(QStringLiteral(":/icons/veszta.svg")));
+    // Qt's own dialogs and buttons (确定, 取消, the file, print and preview
+    // dialogs) speak the interface's language, whatever the system's is.
+    auto* const qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
     // The program ends when the main window closes, even while a message box
     // of a failed request is still up.
     setQuitOnLastWindowClosed(false);

@@ -1,14 +1,14 @@
 #include "BuildConfig.h"
 #include "F_about.h"
-#include "F_main.h"
-#include "Fm_search.h"
-#include "LoadedCatalogue.h"
-#include "PageControl.h"
+#include "MainWindowFixture.h"
 #include "QtPrinters.h"
-#include "ServerProcess.h"
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -36,23 +36,7 @@ public Q_SLOTS:
     void open(const QUrl& url) { urls << url; }
 };
 
-class Look : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        server = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
-        SetServicePageUrl(server->pageUrl());
-    }
-    static void TearDownTestSuite() { server.reset(); }
-    void SetUp() override {
-        catalogue = std::make_unique<LoadedCatalogue>();
-        window = std::make_unique<TFormMain>();
-        window->show();
-    }
-
-    static inline std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<LoadedCatalogue> catalogue;
-    std::unique_ptr<TFormMain> window;
-};
+using Look = MainWindowFixture;
 
 TEST_F(Look, VendorLinkOpensTheVendorsAddressAndNeverTheAboutBox) {
     OpenedUrls opened;
@@ -95,6 +79,19 @@ TEST_F(Look, AboutBoxIsModalNewEachTimeAndItsLinkOpensTheAddress) {
     EXPECT_EQ(opened.urls.size(), 2);
     EXPECT_EQ(opened.urls.value(0), QUrl(QStringLiteral(VESZTA_VENDOR_URL)));
     EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(Look, QtsOwnDialogsSpeakChinese) {
+    QMessageBox box(QMessageBox::NoIcon, u"提示"_s, u"x"_s, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), u"确定"_s);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
+    QFileDialog files(window.get());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    const auto* buttons = files.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Save)->text().contains(u"保存"_s))
+        << buttons->button(QDialogButtonBox::Save)->text().toStdString();
 }
 
 TEST_F(Look, EverySearchPageGetsTheSameSkinnedControls) {
