@@ -45,6 +45,15 @@ protected:
         return page.DbGrid->DisplayedText(column, row);
     }
 
+    // Answers each search, once released, with a table whose one data cell
+    // is the request's model text.
+    static Server::Reply echoModelTextOnRelease(const QByteArray& request, int) {
+        const QByteArray model = request.split('&')[4].mid(6);
+        return Server::Reply{
+            Server::hang(),
+            Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2\r\n2,1," + model + "\r\n"))};
+    }
+
     static inline std::unique_ptr<ServerProcess> catalogueServer;
     std::unique_ptr<LoadedCatalogue> catalogue;
 };
@@ -189,12 +198,7 @@ TEST_F(SearchPage, MalformedBodyIsReportedAndThePageStaysUsable) {
 
 TEST_F(SearchPage, TwoPagesSearchingAtOnceGetTheirOwnResults) {
     // Each answer holds the model text of its own request, after both have arrived.
-    Server server([](const QByteArray& request, int) {
-        const QByteArray model = request.split('&')[4].mid(6);
-        return Server::Reply{
-            Server::hang(),
-            Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2\r\n2,1," + model + "\r\n"))};
-    });
+    Server server(echoModelTextOnRelease);
     SetServicePageUrl(server.url());
     auto first = newPage();
     auto second = newPage();
@@ -211,12 +215,7 @@ TEST_F(SearchPage, TwoPagesSearchingAtOnceGetTheirOwnResults) {
 
 TEST_F(SearchPage, TwentyPagesSearchingAtOnceEachGetTheirOwnResult) {
     constexpr int Pages = 20;
-    Server server([](const QByteArray& request, int) {
-        const QByteArray model = request.split('&')[4].mid(6);
-        return Server::Reply{
-            Server::hang(),
-            Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2\r\n2,1," + model + "\r\n"))};
-    });
+    Server server(echoModelTextOnRelease);
     SetServicePageUrl(server.url());
     std::vector<std::unique_ptr<TFrameSearch>> pages;
     for (int i = 0; i < Pages; ++i) {
