@@ -243,6 +243,7 @@ void TFormMain::mmPreviewClick() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("打印预览"));
+    preview.resize(size());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [frame](QPrinter* target) {
         if (auto* product = qobject_cast<TFrameProduct*>(frame))
             product->PrintAndWait(target);
