@@ -93,8 +93,10 @@ std::vector<int> RowOrder::Sorted(const GridTable& table, int column, Qt::SortOr
             continue;
         bool ok = false;
         const double value = texts[index].trimmed().toDouble(&ok);
-        numeric = ok && std::isfinite(value);
-        numbers[index] = value;
+        if (ok && std::isfinite(value))
+            numbers[index] = value;
+        else
+            numeric = !std::any_of(texts[index].begin(), texts[index].end(), isDigit);
     }
 
     if (numeric)

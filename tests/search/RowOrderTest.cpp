@@ -63,12 +63,14 @@ TEST(RowOrder, SortsDesignationsNaturallyAndNumbersByValue) {
     EXPECT_EQ(sorted(table, 3, Qt::DescendingOrder), (std::vector{3, 1, 2, 4, 5}));
 }
 
-TEST(RowOrder, ColumnWithOneTextThatIsNoNumberSortsNaturally) {
-    // By value 9.25 < 9.5; in natural order "9.5" < "9.25".
-    const std::pair<QString, std::vector<int>> cases[] = {{u"25 mm"_s, {1, 3, 2}},
-                                                          {u"inf"_s, {1, 3, 2}},
-                                                          {u"nan"_s, {1, 3, 2}},
-                                                          {u"1e999"_s, {2, 1, 3}}};
+TEST(RowOrder, NumbersBesideTextsWithoutDigitsStillSortByValue) {
+    // By value 9.25 < 9.5; in natural order "9.5" < "9.25". A text without
+    // digits holds no value and sorts as an empty cell; one with digits that
+    // is no number makes the column text.
+    const std::pair<QString, std::vector<int>> cases[] = {
+        {u"-"_s, {2, 3, 1}},       {u"n/a"_s, {2, 3, 1}},   {u"inf"_s, {2, 3, 1}},
+        {u"nan"_s, {2, 3, 1}},     {u"25 mm"_s, {1, 3, 2}}, {u"1e999"_s, {2, 1, 3}},
+        {u"6205-2RS"_s, {1, 3, 2}}};
     for (const auto& [odd, expected] : cases) {
         SCOPED_TRACE(odd.toStdString());
         const GridTable table = tableOf(
