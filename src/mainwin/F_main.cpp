@@ -266,33 +266,30 @@ void TFormMain::tbtExportClick() {
     const bool isSearch = qobject_cast<TFrameSearch*>(frame);
     const QString csv = QStringLiteral("CSV 文件 (*.csv)");
     const QString pdf = QStringLiteral("PDF 文件 (*.pdf)");
+    const auto suffixOf = [&](const QString& filter) {
+        return filter == pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
+    };
     QFileDialog dialog(this, QStringLiteral("导出"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(isSearch ? QStringList{csv, pdf} : QStringList{pdf});
-    const auto formatOf = [&](const QString& filter) {
-        return filter == pdf ? Export::Format::Pdf : Export::Format::Csv;
-    };
-    const auto suggest = [&](const QString& filter) {
-        dialog.setDefaultSuffix(formatOf(filter) == Export::Format::Pdf ? QStringLiteral("pdf")
-                                                                        : QStringLiteral("csv"));
-    };
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, suggest);
-    suggest(dialog.nameFilters().constFirst());
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    dialog.setDefaultSuffix(suffixOf(dialog.nameFilters().constFirst()));
     dialog.setDirectory(exportFolder_.isEmpty()
                             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                             : exportFolder_);
     dialog.selectFile(Export::FileNameFor(PageControl->ActivePage()->Caption,
-                                          formatOf(dialog.nameFilters().constFirst())));
+                                          isSearch ? Export::Format::Csv : Export::Format::Pdf));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     exportFolder_ = QFileInfo(path).absolutePath();
     // A name typed with either suffix says the format; otherwise the filter does.
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const Export::Format format = !isSearch || suffix == u"pdf" ? Export::Format::Pdf
-                                  : suffix == u"csv"            ? Export::Format::Csv
-                                                     : formatOf(dialog.selectedNameFilter());
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != u"pdf" && suffix != u"csv")
+        suffix = suffixOf(dialog.selectedNameFilter());
+    const Export::Format format = suffix == u"pdf" ? Export::Format::Pdf : Export::Format::Csv;
     ExportActivePage(path, format);
 }
 

@@ -38,13 +38,12 @@ class Layout {
 public:
     Layout(const ResultGrid& grid, int dpi)
         : model_(*grid.resultModel())
-        , table_(model_.table())
         , scale_(dpi / ScreenDpi)
         , dpi_(dpi) {
-        for (int column = 0; column < table_.columnCount(); ++column) {
-            const int screen = column < table_.fixedColumns()
+        for (int column = 0; column < table().columnCount(); ++column) {
+            const int screen = column < table().fixedColumns()
                                    ? grid.verticalHeader()->width()
-                                   : grid.columnWidth(column - table_.fixedColumns());
+                                   : grid.columnWidth(column - table().fixedColumns());
             widths_.push_back(int(screen * scale_));
         }
         rowHeight_ = int(grid.verticalHeader()->defaultSectionSize() * scale_);
@@ -53,18 +52,18 @@ public:
 
     int mm(double millimetres) const { return int(millimetres * dpi_ / 25.4); }
     double scale() const { return scale_; }
-    const GridTable& table() const { return table_; }
+    const GridTable& table() const { return model_.table(); }
     QString text(int column, int row) const { return model_.cellText(column, row); }
     int width(int column) const { return widths_[std::size_t(column)]; }
-    int rowHeight(int row) const { return row < table_.fixedRows() ? headerHeight_ : rowHeight_; }
+    int rowHeight(int row) const { return row < table().fixedRows() ? headerHeight_ : rowHeight_; }
 
     // Columns after the fixed one, in bands that fit `available` beside it.
     std::vector<std::vector<int>> bands(int available) const {
         std::vector<std::vector<int>> result;
-        const int fixed = table_.fixedColumns() ? width(0) : 0;
+        const int fixed = table().fixedColumns() ? width(0) : 0;
         std::vector<int> band;
         int used = fixed;
-        for (int column = table_.fixedColumns(); column < table_.columnCount(); ++column) {
+        for (int column = table().fixedColumns(); column < table().columnCount(); ++column) {
             if (!band.empty() && used + width(column) > available) {
                 result.push_back(std::move(band));
                 band.clear();
@@ -80,7 +79,6 @@ public:
 
 private:
     const ResultTableModel& model_;
-    const GridTable& table_;
     double scale_;
     int dpi_;
     std::vector<int> widths_;

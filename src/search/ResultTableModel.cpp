@@ -25,10 +25,13 @@ void ResultTableModel::load(const QString& body) {
 }
 
 QString ResultTableModel::cellText(int column, int row) const {
-    const auto sorted = std::size_t(row - table_.fixedRows());
-    if (column >= table_.fixedColumns() && row >= table_.fixedRows() && sorted < order_.size())
-        row = order_[sorted];
+    if (column >= table_.fixedColumns() && row >= table_.fixedRows() && row < table_.rowCount())
+        row = tableRow(row - table_.fixedRows());
     return table_.cell(column, row).toString();
+}
+
+int ResultTableModel::tableRow(int row) const {
+    return order_.empty() ? row + table_.fixedRows() : order_[std::size_t(row)];
 }
 
 void ResultTableModel::sort(int column, Qt::SortOrder order) {
@@ -37,21 +40,22 @@ void ResultTableModel::sort(int column, Qt::SortOrder order) {
     std::vector<int> sorted;
     if (column >= 0)
         sorted = RowOrder::Sorted(table_, column + table_.fixedColumns(), order, ProductIdColumn);
-    const auto tableRow = [this](const std::vector<int>& rows, int row) {
-        return rows.empty() ? row + table_.fixedRows() : rows[std::size_t(row)];
-    };
     Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> fromTableRows;
+    fromTableRows.reserve(std::size_t(from.size()));
+    for (const QModelIndex& index : from)
+        fromTableRows.push_back(tableRow(index.row()));
+    order_ = std::move(sorted);
     std::vector<int> shownAt(static_cast<std::size_t>(rowCount()));
     for (int row = 0; row < rowCount(); ++row)
-        shownAt[std::size_t(tableRow(sorted, row) - table_.fixedRows())] = row;
-    const QModelIndexList from = persistentIndexList();
+        shownAt[std::size_t(tableRow(row) - table_.fixedRows())] = row;
     QModelIndexList to;
     to.reserve(from.size());
-    for (const QModelIndex& index : from) {
-        const int shown = shownAt[std::size_t(tableRow(order_, index.row()) - table_.fixedRows())];
-        to << this->index(shown, index.column());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int shown = shownAt[std::size_t(fromTableRows[std::size_t(i)] - table_.fixedRows())];
+        to << index(shown, from[i].column());
     }
-    order_ = std::move(sorted);
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, VerticalSortHint);
 }

@@ -48,6 +48,8 @@ public:
 
 private:
     void restoreLoadedOrder();
+    // The table row shown at a model row.
+    int tableRow(int row) const;
 
     GridTable table_;
     // The table row shown at each row below the fixed row; empty while the
