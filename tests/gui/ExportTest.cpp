@@ -146,9 +146,8 @@ TEST_F(Exporting, SearchPageAndProductPageToPdf) {
     EXPECT_TRUE(gridText.contains(GridPrintout::TitleLine())) << gridText.toStdString();
     EXPECT_TRUE(gridText.contains(designation));
 
-    window->tbtShowInfo->trigger();
-    pages().SetActivePage(pages().Pages().last());
-    ASSERT_TRUE(waitFor([&] { return lastProduct()->CanPrint(); }));
+    TFrameProduct* product = openSelectedProduct();
+    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
     const QString sheetPdf = folder.filePath(u"sheet.pdf"_s);
     window->ExportActivePage(sheetPdf, Export::Format::Pdf);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(sheetPdf); }));
@@ -197,8 +196,7 @@ TEST_F(Exporting, NothingToExportIsSaid) {
     searchAndSelect(1);
     Server slow({Server::stall()});
     SetServicePageUrl(slow.url());
-    window->tbtShowInfo->trigger();
-    pages().SetActivePage(pages().Pages().last());
+    openSelectedProduct();
     const QString path = folder.filePath(u"sheet.pdf"_s);
     // Nothing to choose a file for: no dialog comes up.
     WhenModal<QDialog> dialog([](QDialog*) { return true; }, [](QDialog* box) { box->reject(); });
@@ -231,9 +229,8 @@ TEST_F(Exporting, PrintPreviewShowsTheGridAndTheSheet) {
         return count;
     };
     EXPECT_GE(previewPages(), 1);
-    window->tbtShowInfo->trigger();
-    pages().SetActivePage(pages().Pages().last());
-    ASSERT_TRUE(waitFor([&] { return lastProduct()->CanPrint(); }));
+    TFrameProduct* product = openSelectedProduct();
+    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
     EXPECT_GE(previewPages(), 1);
 }
 

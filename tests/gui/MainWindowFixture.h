@@ -52,6 +52,13 @@ protected:
         }
         page->DbGrid->setCurrentIndex(page->DbGrid->model()->index(row - 1, 0));
     }
+    // Show details for the selected row, and the product page it opens made
+    // the active page.
+    TFrameProduct* openSelectedProduct() {
+        window->tbtShowInfo->trigger();
+        pages().SetActivePage(pages().Pages().last());
+        return lastProduct();
+    }
     static QString html(TFrameProduct* frame) {
         QString text;
         bool done = false;

@@ -135,8 +135,7 @@ TEST_F(ProductPage, PrintRoutesAndTheirMessages) {
     searchAndSelect(1);
     Server slow({Server::stall()});
     SetServicePageUrl(slow.url());
-    window->tbtShowInfo->trigger();
-    pages().SetActivePage(pages().Pages().last());
+    openSelectedProduct();
     window->tbtPrint->trigger();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, u"提示"_s);
