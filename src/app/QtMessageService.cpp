@@ -1,5 +1,7 @@
 #include "QtMessageService.h"
 
+#include "Modality.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -23,19 +25,18 @@ QtMessageService::~QtMessageService() {
 }
 
 void QtMessageService::Show(const QString& caption, const QString& text, Icon icon) {
-    QMessageBox box(iconOf(icon), caption, text, QMessageBox::Ok);
-    box.exec();
+    QMessageBox box(iconOf(icon), caption, text, QMessageBox::Ok, Modality::BoxOwner());
+    Modality::Exec(box);
 }
 
 void QtMessageService::ShowNonModal(const QString& caption, const QString& text,
                                     std::function<void()> closed) {
     auto* box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
     QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)] { closed(); });
     open_.removeAll(nullptr);
     open_.append(box);
-    box->show();
+    Modality::ShowFreeStanding(*box);
 }
 
 void QtMessageService::CloseAll() {

@@ -7,7 +7,7 @@
 
 class QMessageBox;
 
-// Message boxes on the screen, with no owner window.
+// Message boxes on the screen, with the modality that Modality.h maps out.
 class QtMessageService : public MessageService {
 public:
     ~QtMessageService() override;

@@ -8,6 +8,7 @@
 #include "Fonts.h"
 #include "GridPrintout.h"
 #include "MessageService.h"
+#include "Modality.h"
 #include "PageControl.h"
 #include "Skin.h"
 #include "TabStamp.h"
@@ -256,7 +257,7 @@ void TFormMain::mmPreviewClick() {
             }
         }
     });
-    preview.exec();
+    Modality::Exec(preview);
 }
 
 void TFormMain::tbtExportClick() {
@@ -281,7 +282,7 @@ void TFormMain::tbtExportClick() {
                             : exportFolder_);
     dialog.selectFile(Export::FileNameFor(PageControl->ActivePage()->Caption,
                                           isSearch ? Export::Format::Csv : Export::Format::Pdf));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (Modality::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     exportFolder_ = QFileInfo(path).absolutePath();
@@ -328,7 +329,7 @@ void TFormMain::tbtAboutClick() {
 
 void TFormMain::mmAboutClick() {
     TFormAbout about(this);
-    about.exec();
+    Modality::Exec(about);
 }
 
 void TFormMain::mmContactClick() {

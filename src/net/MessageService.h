@@ -12,10 +12,12 @@ public:
 
     virtual ~MessageService() = default;
 
-    // A modal box with an OK button; returns when the user has closed it.
+    // A box with an OK button, modal to the window that is active; returns
+    // when the user has closed it.
     virtual void Show(const QString& caption, const QString& text, Icon icon) = 0;
-    // A box with an OK button and no icon that disables no window; `closed`
-    // runs when the user has closed it. Several can be up at once.
+    // A box with an OK button and no icon that disables no window and takes
+    // input whatever other window is open; `closed` runs when the user has
+    // closed it. Several can be up at once.
     virtual void ShowNonModal(const QString& caption, const QString& text,
                               std::function<void()> closed) = 0;
 

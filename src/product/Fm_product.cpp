@@ -1,6 +1,7 @@
 #include "Fm_product.h"
 
 #include "Fonts.h"
+#include "Modality.h"
 #include "ServiceAddress.h"
 
 #include <QEventLoop>
@@ -51,7 +52,7 @@ void TFrameProduct::PrintWithDialog() {
         return;
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrintDialog dialog(printer_.get(), this);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (Modality::Exec(dialog) != QDialog::Accepted) {
         printer_.reset();
         return;
     }

@@ -2,9 +2,11 @@
 
 #include "Application.h"
 #include "CodeList.h"
+#include "Modality.h"
 #include "ServiceAddress.h"
 #include "T_httpgetthread.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
@@ -36,6 +38,12 @@ TFormSplash::TFormSplash(QWidget* owner)
 }
 
 TFormSplash::~TFormSplash() = default;
+
+void TFormSplash::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel))
+        return;
+    QDialog::keyPressEvent(event);
+}
 
 void TFormSplash::NoticeEvent(uint message, quintptr wParam, qintptr lParam) {
     if (message == WM_FADE && lParam != 0) {
@@ -99,7 +107,7 @@ void RunBootstrapPhase(CatalogueStore& store, CodeList& brands, CodeList& types)
     {
         TFormSplash splash;
         splash.Store = &store;
-        splash.exec();
+        Modality::Exec(splash);
     }
     if (app->Terminated())
         return;

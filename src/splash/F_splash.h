@@ -29,6 +29,10 @@ public:
 Q_SIGNALS:
     // Each alpha the splash takes, and 0 when it closes.
     void Faded(int alpha);
+
+protected:
+    // The splash has no cancel key: Escape would end the program mid-start.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The bootstrap worker: fade in, the three fetches with their pauses, fade
