@@ -3,9 +3,9 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
-ServerProcess::ServerProcess(const QStringList& arguments) {
+ServerProcess::ServerProcess(const QStringList& arguments, int port) {
     process_.start(QStringLiteral(CATALOGUE_SERVER),
-                   QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+                   QStringList{QStringLiteral("--port"), QString::number(port)} + arguments);
     const QDeadlineTimer deadline(60000);
     while (!process_.canReadLine() && !deadline.hasExpired()
            && process_.state() != QProcess::NotRunning)

@@ -4,11 +4,11 @@
 #include <QProcess>
 #include <QStringList>
 
-// catalogue-server started on a free port of 127.0.0.1 for one test or suite;
-// stopped when this goes away.
+// catalogue-server started on 127.0.0.1 for one test or suite, on a free port
+// unless one is given; stopped when this goes away.
 class ServerProcess {
 public:
-    explicit ServerProcess(const QStringList& arguments = {});
+    explicit ServerProcess(const QStringList& arguments = {}, int port = 0);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -18,6 +18,7 @@ public:
     QByteArray pageUrl() const { return pageUrl_; }
     QByteArray host() const { return "127.0.0.1"; }
     int port() const { return port_; }
+    qint64 processId() const { return process_.processId(); }
     // The line the server printed when it began to serve.
     QByteArray banner() const { return banner_; }
     // What the server has written to standard error so far, after waiting up
