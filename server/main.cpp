@@ -8,8 +8,10 @@
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -90,10 +92,12 @@ int main(int argc, char** argv) {
     server.new_task_queue = [] { return new httplib::ThreadPool(256); };
     // Accepted connections inherit TCP_NODELAY: a response leaves in two
     // writes, and Nagle's algorithm would hold the second for the peer's
-    // delayed acknowledgement.
+    // delayed acknowledgement. The port is reused after a restart but never
+    // shared with a second process (no SO_REUSEPORT, which the library's
+    // defaults would set), so a taken port is an error.
     server.set_socket_options([](socket_t socket) {
-        httplib::default_socket_options(socket);
         const int on = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     });
     server.set_keep_alive_max_count(1000);
@@ -118,10 +122,13 @@ int main(int argc, char** argv) {
         });
     }
 
+    errno = 0;
     const int boundPort =
         port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
     if (boundPort < 0) {
-        std::fprintf(stderr, "catalogue-server: cannot listen on %s:%d\n", host.c_str(), port);
+        const int reason = errno;
+        std::fprintf(stderr, "catalogue-server: cannot listen on %s:%d: %s\n", host.c_str(), port,
+                     reason ? std::strerror(reason) : "no usable address");
         return 1;
     }
     std::printf("catalogue-server: serving http://%s:%d%s (%lld products)\n", host.c_str(),

@@ -278,6 +278,17 @@ TEST(CatalogueServerOptions, GeneratedCatalogueInAFileServesAgain) {
     EXPECT_EQ(get(again, "/Parvik.html?T=Product&ID=100001").status, 200);
 }
 
+TEST(CatalogueServerOptions, TakenPortIsAnErrorNotASecondServer) {
+    ServerProcess first({u"--quiet"_s});
+    ASSERT_TRUE(first.started());
+    ServerProcess second({u"--quiet"_s, u"--generate"_s, u"10"_s}, first.port());
+    EXPECT_FALSE(second.started()) << second.banner().toStdString();
+    EXPECT_EQ(second.exitCode(), 1);
+    const QByteArray expected = "cannot listen on 127.0.0.1:" + QByteArray::number(first.port())
+                                + ": Address already in use";
+    EXPECT_TRUE(second.errorOutput().contains(expected)) << second.errorOutput().toStdString();
+}
+
 TEST(CatalogueServerOptions, LogsOneLinePerRequest) {
     ServerProcess server;
     ASSERT_TRUE(server.started());

@@ -29,6 +29,12 @@ ServerProcess::~ServerProcess() {
     process_.waitForFinished(10000);
 }
 
+int ServerProcess::exitCode() {
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(30000))
+        return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
 QByteArray ServerProcess::errorOutput(int waitMs) {
     if (waitMs > 0)
         process_.waitForReadyRead(waitMs);

@@ -19,6 +19,9 @@ public:
     QByteArray host() const { return "127.0.0.1"; }
     int port() const { return port_; }
     qint64 processId() const { return process_.processId(); }
+    // Waits for the server to end by itself; its exit code, or -1 when it
+    // is still running or crashed.
+    int exitCode();
     // The line the server printed when it began to serve.
     QByteArray banner() const { return banner_; }
     // What the server has written to standard error so far, after waiting up
