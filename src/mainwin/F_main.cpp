@@ -30,7 +30,10 @@
 namespace {
 
 // Closes the page whose tab is double-clicked: the first click has already
-// made it the active page. The click goes on to the page control as usual.
+// made it the active page. When the first click closed its tab (on the close
+// button) the double-click closes nothing more: the tab that slid under the
+// pointer was never clicked. The click goes on to the page control, which
+// takes no double-click for a press.
 class TabDoubleClickHook : public QObject {
 public:
     explicit TabDoubleClickHook(TPageControl* pageControl)
@@ -44,8 +47,9 @@ protected:
         if (watched == pageControl_ && event->type() == QEvent::MouseButtonDblClick) {
             const auto* click = static_cast<QMouseEvent*>(event);
             const QPoint point = click->position().toPoint();
+            TTabSheet* const clicked = pageControl_->PressedPage();
             if (click->button() == Qt::LeftButton && pageControl_->rect().contains(point)
-                && pageControl_->PageAt(point))
+                && pageControl_->PageAt(point) && clicked && clicked == pageControl_->ActivePage())
                 pageControl_->CloseActivePage();
         }
         return false;

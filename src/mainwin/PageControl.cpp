@@ -92,6 +92,10 @@ TTabSheet* TPageControl::PageAt(QPoint point) const {
     return nullptr;
 }
 
+TTabSheet* TPageControl::PressedPage() const {
+    return pressed_ && pressed_->TabVisible ? pressed_ : nullptr;
+}
+
 QRect TPageControl::TabRect(const TTabSheet* page) const {
     for (const auto& [tabPage, rect] : tabs_) {
         if (tabPage == page)
@@ -182,6 +186,7 @@ void TPageControl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     TTabSheet* const page = PageAt(event->position().toPoint());
+    pressed_ = page;
     if (!page)
         return;
     SetActivePage(page);
@@ -194,6 +199,10 @@ void TPageControl::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && pressed && pressed == active_
         && CloseButtonRect(pressed).contains(event->position().toPoint()))
         CloseActivePage();
+}
+
+void TPageControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
 }
 
 void TPageControl::mouseMoveEvent(QMouseEvent* event) {

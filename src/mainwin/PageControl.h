@@ -56,6 +56,8 @@ public:
 
     // The page whose tab is at `point`, or null; point in this widget.
     TTabSheet* PageAt(QPoint point) const;
+    // The page whose tab the last left press landed on, while its tab is open.
+    TTabSheet* PressedPage() const;
     // The tab's rectangle, empty for a page whose tab is hidden.
     QRect TabRect(const TTabSheet* page) const;
     QRect CloseButtonRect(const TTabSheet* page) const;
@@ -70,6 +72,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A double-click is no second press: the tabs may have moved since the
+    // first one.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -84,6 +89,7 @@ private:
     QWidget* empty_;
     QList<QPair<TTabSheet*, QRect>> tabs_;
     int stripHeight_ = TabHeight;
+    TTabSheet* pressed_ = nullptr;
     TTabSheet* pressedClose_ = nullptr;
     TTabSheet* hovered_ = nullptr;
     QColor tabTop_{246, 249, 251};

@@ -147,6 +147,56 @@ TEST_F(MainWindow, ClosingTabsHidesThemAndMovesTheActivePage) {
     EXPECT_EQ(pages().ActivePage(), pages().Pages().last());
 }
 
+TEST_F(MainWindow, DoubleClickClosesExactlyTheTabItLandsOn) {
+    // Tabs of unequal widths; the double-click comes through the window as
+    // the window system delivers one: press, release, press, release.
+    enum class Spot { Text, RightPart, CloseButton };
+    struct Case {
+        int tab;
+        Spot spot;
+        QStringList visibleAfter;
+        QString activeAfter;
+    };
+    const QStringList captions = {u"轴承查询"_s, u"6205 信息"_s, u"6205-2RS 信息"_s,
+                                  u"1205K 信息"_s, u"轴承查询"_s};
+    const Case cases[] = {
+        {2, Spot::RightPart, {captions[0], captions[1], captions[3], captions[4]}, captions[3]},
+        {2, Spot::Text, {captions[0], captions[1], captions[3], captions[4]}, captions[3]},
+        {2, Spot::CloseButton, {captions[0], captions[1], captions[3], captions[4]}, captions[3]},
+        {1, Spot::CloseButton, {captions[0], captions[2], captions[3], captions[4]}, captions[2]},
+        {4, Spot::Text, {captions[0], captions[1], captions[2], captions[3]}, captions[3]},
+        {4, Spot::CloseButton, {captions[0], captions[1], captions[2], captions[3]}, captions[3]},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(captions[test.tab].toStdString() + ", spot " + std::to_string(int(test.spot)));
+        window = std::make_unique<TFormMain>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        pages().Pages().first()->Caption = captions[0];
+        for (const QString& caption : captions.mid(1)) {
+            auto* page = new TTabSheet;
+            page->Caption = caption;
+            pages().AddPage(page);
+        }
+        TTabSheet* const target = pages().Pages()[test.tab];
+        const QRect tab = pages().TabRect(target);
+        const QRect close = pages().CloseButtonRect(target);
+        const QPoint spot = test.spot == Spot::Text ? QPoint(tab.left() + 12, tab.center().y())
+                            : test.spot == Spot::RightPart
+                                ? QPoint(close.left() - 3, tab.center().y())
+                                : close.center();
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                           pages().mapTo(window.get(), spot));
+        QStringList visible;
+        for (const TTabSheet* page : visiblePages())
+            visible << page->Caption;
+        EXPECT_EQ(visible, test.visibleAfter);
+        ASSERT_NE(pages().ActivePage(), nullptr);
+        EXPECT_EQ(pages().ActivePage(), visiblePages()[std::min<qsizetype>(test.tab, 3)]);
+        EXPECT_EQ(pages().ActivePage()->Caption, test.activeAfter);
+    }
+}
+
 TEST_F(MainWindow, PagesMadeInOneClockTickStillGetDistinctNames) {
     QSet<QString> names;
     for (int i = 0; i < 50; ++i)
