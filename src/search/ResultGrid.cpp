@@ -150,6 +150,7 @@ ResultGrid::ResultGrid(QWidget* parent)
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, model_,
             &ResultTableModel::sort);
+    horizontalHeader()->viewport()->installEventFilter(this);
     auto* copy = new QAction(QStringLiteral("复制(&C)"), this);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -308,6 +309,8 @@ void ResultGrid::sizeToContent() {
 }
 
 bool ResultGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader()->viewport())
+        return headerMouseEvent(event);
     if (event->type() == QEvent::Paint && watched == findChild<QAbstractButton*>()) {
         auto* corner = static_cast<QWidget*>(watched);
         QPainter painter(corner);
@@ -324,4 +327,25 @@ bool ResultGrid::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QTableView::eventFilter(watched, event);
+}
+
+bool ResultGrid::headerMouseEvent(const QEvent* event) {
+    // The first click of a double-click has sorted already, and the header
+    // would sort again on its release: a double-click puts the order back as
+    // it was before the first click and leaves Show details to the
+    // header's double-click signal.
+    QHeaderView* const header = horizontalHeader();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        sortBeforePress_ = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
+        return false;
+    case QEvent::MouseButtonDblClick:
+        header->setSortIndicator(sortBeforePress_.first, sortBeforePress_.second);
+        releaseEndsDoubleClick_ = true;
+        return false;
+    case QEvent::MouseButtonRelease:
+        return std::exchange(releaseEndsDoubleClick_, false);
+    default:
+        return false;
+    }
 }

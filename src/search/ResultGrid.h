@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <utility>
+
 class ResultTableModel;
 
 // The result table of a search page: a read-only grid of single-line text
@@ -59,6 +61,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Keeps a header double-click from sorting; true for an event it takes.
+    bool headerMouseEvent(const QEvent* event);
     void applyLayout();
     void sizeToContent();
 
@@ -66,4 +70,6 @@ private:
     // Rows grow with their content and never shrink.
     int rowHeight_ = DesignRowHeight;
     int headerHeight_ = DesignRowHeight;
+    std::pair<int, Qt::SortOrder> sortBeforePress_{-1, Qt::AscendingOrder};
+    bool releaseEndsDoubleClick_ = false;
 };

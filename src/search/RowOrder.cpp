@@ -87,19 +87,22 @@ std::vector<int> RowOrder::Sorted(const GridTable& table, int column, Qt::SortOr
     std::vector<int> notes;
     std::vector<double> numbers(count, -std::numeric_limits<double>::infinity());
     bool numeric = true;
+    bool anyNumber = false;
     for (std::size_t index = 0; index < count; ++index) {
         (isProduct[index] ? products : notes).push_back(int(index));
         if (!numeric || !isProduct[index] || texts[index].isEmpty())
             continue;
         bool ok = false;
         const double value = texts[index].trimmed().toDouble(&ok);
-        if (ok && std::isfinite(value))
+        if (ok && std::isfinite(value)) {
             numbers[index] = value;
-        else
+            anyNumber = true;
+        } else {
             numeric = !std::any_of(texts[index].begin(), texts[index].end(), isDigit);
+        }
     }
 
-    if (numeric)
+    if (numeric && anyNumber)
         stableSort(products, order, [&numbers](int a, int b) {
             return numbers[std::size_t(a)] < numbers[std::size_t(b)];
         });

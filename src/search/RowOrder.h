@@ -17,9 +17,10 @@ namespace RowOrder {
 int NaturalCompare(QStringView a, QStringView b);
 
 // The rows below the fixed row, in their table numbers, sorted by `column`:
-// by value when every text in the column is a number or holds no digit at
-// all (a placeholder such as "-", which sorts as an empty cell), otherwise in
-// natural order; an empty cell comes before any text. Rows with equal texts
+// by value when the column holds numbers and every other text in it holds no
+// digit at all (a placeholder such as "-", which sorts as an empty cell),
+// otherwise in natural order (names of brands and types among them); an
+// empty cell comes before any text. Rows with equal texts
 // keep their order. Rows without text in `productColumn` (notes such as "no
 // match") are not products: they follow the sorted rows in their order.
 std::vector<int> Sorted(const GridTable& table, int column, Qt::SortOrder order, int productColumn);

@@ -78,6 +78,39 @@ TEST_F(ProductPage, ShowDetailsAfterSortingOpensTheRowAsDisplayed) {
     EXPECT_TRUE(html(lastProduct()).contains(id));
 }
 
+TEST_F(ProductPage, HeaderDoubleClickOpensTheSelectedProductAndKeepsTheOrder) {
+    searchAndSelect(3);
+    ResultGrid& grid = *searchPage()->DbGrid;
+    QHeaderView& header = *grid.horizontalHeader();
+    const auto ids = [&] {
+        QStringList texts;
+        for (int row = 1; row <= grid.model()->rowCount(); ++row)
+            texts << grid.DisplayedText(1, row);
+        return texts;
+    };
+    const auto headerPoint = [&](int section) {
+        return header.viewport()->mapTo(
+            window.get(),
+            QPoint(header.sectionViewportPosition(section) + header.sectionSize(section) / 2, 5));
+    };
+    // Unsorted, then sorted by designation: a double-click on the bore's
+    // header leaves either order as it stands, as a window system delivers it.
+    for (const int sortedBy : {-1, 1}) {
+        SCOPED_TRACE(sortedBy);
+        if (sortedBy >= 0)
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, headerPoint(sortedBy));
+        const QStringList before = ids();
+        const QString designation = grid.DisplayedText(2, grid.FirstSelectedRow());
+        const qsizetype pagesBefore = pages().Pages().size();
+        // Well past the double-click interval of the click before.
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, headerPoint(3), 1000);
+        EXPECT_EQ(ids(), before);
+        EXPECT_EQ(header.sortIndicatorSection(), sortedBy);
+        ASSERT_EQ(pages().Pages().size(), pagesBefore + 1);
+        EXPECT_EQ(pages().Pages().last()->Caption, designation + u" 信息"_s);
+    }
+}
+
 TEST_F(ProductPage, TwoPagesOpenedInARowShowTheirOwnProducts) {
     searchAndSelect(1);
     const QString first = searchPage()->DbGrid->DisplayedText(1, 1);

@@ -79,6 +79,23 @@ TEST(RowOrder, NumbersBesideTextsWithoutDigitsStillSortByValue) {
     }
 }
 
+TEST(RowOrder, ColumnsWithoutNumbersSortByText) {
+    // Brands and types hold no digits; placeholders alone are no numbers either.
+    const std::pair<std::array<QString, 3>, std::vector<int>> cases[] = {
+        {{u"Sakuma"_s, u"Hallberg"_s, u"Korvin"_s}, {2, 3, 1}},
+        {{u"圆锥滚子轴承"_s, u"深沟球轴承"_s, u"调心球轴承"_s}, {1, 2, 3}},
+        {{u"n/a"_s, u"-"_s, u"—"_s}, {2, 1, 3}},
+        {{u"b"_s, u""_s, u"a"_s}, {2, 3, 1}}};
+    for (const auto& [names, expected] : cases) {
+        SCOPED_TRACE(names[0].toStdString());
+        const GridTable table = tableOf(
+            {{u"1"_s, names[0], u"1"_s}, {u"2"_s, names[1], u"2"_s}, {u"3"_s, names[2], u"3"_s}});
+        EXPECT_EQ(sorted(table, 2, Qt::AscendingOrder), expected);
+        EXPECT_EQ(sorted(table, 2, Qt::DescendingOrder),
+                  (std::vector(expected.rbegin(), expected.rend())));
+    }
+}
+
 TEST(RowOrder, TablesWithoutRowsOrWithoutAHeaderRow) {
     GridTable empty;
     EXPECT_EQ(sorted(empty, 1, Qt::AscendingOrder), (std::vector{1}));
