@@ -55,6 +55,22 @@ public:
     const GridTable& table() const { return model_.table(); }
     QString text(int column, int row) const { return model_.cellText(column, row); }
     int width(int column) const { return widths_[std::size_t(column)]; }
+    bool narrowed(int column) const { return narrowed_[std::size_t(column)]; }
+
+    // Keeps every column within `available`: the fixed column takes at most
+    // half of it, any other column at most what the fixed column leaves.
+    void fitTo(int available) {
+        narrowed_.assign(widths_.size(), false);
+        const bool hasFixed = table().fixedColumns() > 0 && !widths_.empty();
+        const int fixed = hasFixed ? std::min(widths_[0], available / 2) : 0;
+        for (std::size_t column = 0; column < widths_.size(); ++column) {
+            const int limit = hasFixed && column == 0 ? fixed : available - fixed;
+            if (widths_[column] > limit) {
+                widths_[column] = limit;
+                narrowed_[column] = true;
+            }
+        }
+    }
     int rowHeight(int row) const { return row < table().fixedRows() ? headerHeight_ : rowHeight_; }
 
     // Columns after the fixed one, in bands that fit `available` beside it.
@@ -82,6 +98,7 @@ private:
     double scale_;
     int dpi_;
     std::vector<int> widths_;
+    std::vector<bool> narrowed_;
     int rowHeight_ = 0;
     int headerHeight_ = 0;
 };
@@ -95,12 +112,13 @@ QString GridPrintout::TitleLine() {
 namespace {
 
 void paint(const ResultGrid& grid, QPagedPaintDevice& device, int dpi, const QDateTime& printedAt) {
-    const Layout layout(grid, dpi);
+    Layout layout(grid, dpi);
     const GridTable& table = layout.table();
 
     const QRect paper = device.pageLayout().fullRectPixels(dpi);
     const int left = layout.mm(MarginMm);
     const int right = paper.width() - layout.mm(MarginMm);
+    layout.fitTo(right - left);
     const QFont titleFont = printFont(true);
     const QFont footerFont = printFont(false);
     const QFont cellFont = printFont(false);
@@ -183,9 +201,12 @@ void paint(const ResultGrid& grid, QPagedPaintDevice& device, int dpi, const QDa
                 painter.drawRect(cell);
                 painter.save();
                 painter.setClipRect(cell);
-                painter.drawText(cell.adjusted(textOffset, 0, 0, 0),
-                                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                                 layout.text(column, row));
+                const QRect textRect = cell.adjusted(textOffset, 0, 0, 0);
+                QString text = layout.text(column, row);
+                if (layout.narrowed(column))
+                    text = painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
+                painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                                 text);
                 painter.restore();
                 x += layout.width(column);
             }

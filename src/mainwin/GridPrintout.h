@@ -15,7 +15,9 @@ class ResultGrid;
 // fixed row is printed once, at the start of the table. A table wider than
 // the page is printed in bands of columns, one after the other, each band
 // beginning with the header row and repeating the fixed column, so that
-// every printed row can be traced back.
+// every printed row can be traced back. A column wider than the printable
+// width is narrowed to fit beside the fixed column, its texts cut short with
+// an ellipsis, so that every cell stays on the paper.
 namespace GridPrintout {
 
 // "Drumlane 网址：" and the vendor's web address.

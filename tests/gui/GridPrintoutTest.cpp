@@ -6,8 +6,10 @@
 #include "ResultTableModel.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QPageSize>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -35,15 +37,19 @@ std::unique_ptr<ResultGrid> gridOf(int rows, int columns) {
     return grid;
 }
 
-// The printout as text, a string per page.
-QStringList printedPages(const ResultGrid& grid) {
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(u"grid.pdf"_s);
+void printToPdf(const ResultGrid& grid, const QString& pdf) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     printer.setPageSize(QPageSize(QPageSize::A4));
     GridPrintout::Print(grid, printer, QDateTime(QDate(2026, 12, 12), QTime(9, 5, 7)));
+}
+
+// The printout as text, a string per page.
+QStringList printedPages(const ResultGrid& grid) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"grid.pdf"_s);
+    printToPdf(grid, pdf);
     QStringList pages = PdfText(pdf).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
@@ -101,6 +107,65 @@ TEST(GridPrintout, WideTableIsPrintedInBandsThatRepeatTheRowNumbers) {
         EXPECT_TRUE(page.contains(u"No."_s));
         EXPECT_EQ(pageNumber(page).section(u'/', 1), QString::number(pages.size()));
     }
+}
+
+// Where the table's left and right borders lie on the first page, in
+// millimetres from the sheet's left edge, read from the page drawn at
+// 72 dpi: the ends of the dark pixels on the line just below the table's
+// top border, the first line of the page that holds a long dark run.
+std::pair<double, double> tableBorders(const ResultGrid& grid) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"grid.pdf"_s);
+    printToPdf(grid, pdf);
+    QProcess render;
+    render.start(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s,
+                                 u"-singlefile"_s, pdf, dir.filePath(u"page"_s)});
+    render.waitForFinished(30000);
+    const QImage page(dir.filePath(u"page.png"_s));
+    const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 192; };
+    for (int y = 0; y + 2 < page.height(); ++y) {
+        int run = 0;
+        int longest = 0;
+        for (int x = 0; x < page.width(); ++x) {
+            run = dark(x, y) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest < 50)
+            continue;
+        int first = 0;
+        while (first < page.width() && !dark(first, y + 2))
+            ++first;
+        int last = page.width() - 1;
+        while (last > first && !dark(last, y + 2))
+            --last;
+        const double mmPerPixel = 25.4 / 72;
+        return {first * mmPerPixel, (last + 1) * mmPerPixel};
+    }
+    return {0, 0};
+}
+
+TEST(GridPrintout, EveryColumnStaysOnThePaperAndTheTableIsCentred) {
+    // A new page's two stretched empty columns, a column of one long text,
+    // and an ordinary table.
+    ResultGrid empty;
+    empty.resize(890, 490);
+    empty.StretchColumnsToWidth();
+    auto wide = std::make_unique<ResultGrid>();
+    wide->resize(890, 490);
+    wide->show();
+    wide->LoadResult(u"2,2\r\n0,0,No.\r\n1,0,Note\r\n0,1,1\r\n1,1,"_s + QString(400, u'W')
+                     + u"\r\n"_s);
+    const auto ordinary = gridOf(3, 3);
+    const double sheet = 210;
+    for (const ResultGrid* grid : {&empty, wide.get(), ordinary.get()}) {
+        SCOPED_TRACE(grid->DisplayedText(1, 0).toStdString());
+        const auto [left, right] = tableBorders(*grid);
+        EXPECT_GE(left, 5 - 0.5);
+        EXPECT_LE(right, sheet - 5 + 0.5);
+        EXPECT_NEAR(left, sheet - right, 1);
+    }
+    // The long text is cut short, not lost from its start.
+    EXPECT_TRUE(printedPages(*wide).join(QString()).contains(u"WWWWWWWWWW…"_s));
 }
 
 TEST(GridPrintout, SortedGridPrintsItsRowsAsDisplayed) {
