@@ -16,10 +16,8 @@ TFrameProduct::TFrameProduct(QWidget* owner)
     : QWidget(owner) {
     setupUi(this);
     setFont(Tahoma(11));
-    lbLoading->setFont(Tahoma(13, true));
     pMain->setPalette(QPalette(Qt::white));
-    pLoading->setPalette(QPalette(Qt::white));
-    pLoading->raise();
+    SetUpLoadingPanel(*pLoading, *lbLoading);
 }
 
 TFrameProduct::~TFrameProduct() = default;

@@ -26,9 +26,7 @@ TFrameSearch::TFrameSearch(QWidget* owner)
     : QWidget(owner) {
     setupUi(this);
     setFont(Tahoma(11));
-    lbLoading->setFont(Tahoma(13, true));
-    pLoading->setPalette(QPalette(Qt::white));
-    pLoading->raise();
+    SetUpLoadingPanel(*pLoading, *lbLoading);
 
     setEnabled(false);
     // The item at index i is the caption of line i of the code list, so that

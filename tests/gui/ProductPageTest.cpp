@@ -1,4 +1,5 @@
 #include "FakeMessageService.h"
+#include "LoadingLabel.h"
 #include "MainWindowFixture.h"
 #include "QtPrinters.h"
 #include "ScriptedServer.h"
@@ -42,6 +43,7 @@ TEST_F(ProductPage, ShowDetailsOpensTheSelectedProductAtTheEnd) {
     // The start notice came from the worker's constructor, before any reply.
     EXPECT_FALSE(product->isEnabled());
     EXPECT_FALSE(product->pLoading->isHidden());
+    EXPECT_TRUE(DrawnInWindowText(*product->lbLoading));
     EXPECT_EQ(product->contextMenuPolicy() == Qt::NoContextMenu
                   || product->WebBrowser->contextMenuPolicy() == Qt::NoContextMenu,
               true);

@@ -1,6 +1,7 @@
 #include "FakeMessageService.h"
 #include "Fm_search.h"
 #include "LoadedCatalogue.h"
+#include "LoadingLabel.h"
 #include "QtPrinters.h"
 #include "ResultTableModel.h"
 #include "ScriptedServer.h"
@@ -151,6 +152,7 @@ TEST_F(SearchPage, BusyWhileTheSearchRuns) {
     ASSERT_TRUE(waitFor([&] { return !page->isEnabled(); }));
     EXPECT_TRUE(page->pLoading->isVisible());
     EXPECT_EQ(page->lbLoading->text(), u"载入中..."_s);
+    EXPECT_TRUE(DrawnInWindowText(*page->lbLoading));
     server.release();
     EXPECT_TRUE(waitFor([&] { return idle(*page); }));
 }
