@@ -246,6 +246,8 @@ void TFormMain::mmPreviewClick() {
     if (!frame)
         return;
     QPrinter printer(QPrinter::HighResolution);
+    if (qobject_cast<TFrameProduct*>(frame))
+        printer.setPageLayout(TFrameProduct::SheetPageLayout());
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("打印预览"));
     preview.resize(size());

@@ -1,16 +1,30 @@
 #include "Fm_product.h"
 
+#include "Application.h"
 #include "Fonts.h"
 #include "Modality.h"
 #include "ServiceAddress.h"
 
+#include <QBuffer>
 #include <QEventLoop>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScopedValueRollback>
 #include <QWebEnginePage>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// Sheets are drawn on paper as pictures of at most this resolution.
+constexpr int MaxPrintDpi = 300;
+
+} // namespace
 
 TFrameProduct::TFrameProduct(QWidget* owner)
     : QWidget(owner) {
@@ -44,44 +58,96 @@ void TFrameProduct::becomeIdle() {
     setEnabled(true);
 }
 
+QPageLayout TFrameProduct::SheetPageLayout() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                       QPageLayout::Millimeter);
+}
+
 void TFrameProduct::PrintWithDialog() {
-    // The printer lives until the browser has finished with it.
-    if (printer_)
+    // The printer lives until the sheet has been drawn on it.
+    if (printer_ || printJob_)
         return;
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer_->setPageLayout(SheetPageLayout());
     QPrintDialog dialog(printer_.get(), this);
     if (Modality::Exec(dialog) != QDialog::Accepted) {
         printer_.reset();
         return;
     }
-    connect(
-        WebBrowser, &QWebEngineView::printFinished, this, [this] { printer_.reset(); },
-        Qt::SingleShotConnection);
-    WebBrowser->print(printer_.get());
+    printOn(*printer_, [this] { printer_.reset(); });
 }
 
 void TFrameProduct::PrintAndWait(QPrinter* printer) {
-    // The browser prints one job at a time and would never finish a second.
-    if (printer_ || waitingForPrint_)
+    if (printer_ || printJob_)
         return;
-    const QScopedValueRollback waiting(waitingForPrint_, true);
     QEventLoop printing;
-    bool finished = false;
-    const auto finish = [&] {
-        finished = true;
-        printing.quit();
+    const auto finished = std::make_shared<bool>(false);
+    const auto finish = [finished, loop = QPointer(&printing)] {
+        *finished = true;
+        if (loop)
+            loop->quit();
     };
-    connect(WebBrowser, &QWebEngineView::printFinished, &printing, finish);
     connect(WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, &printing, finish);
-    WebBrowser->print(printer);
-    if (!finished)
+    printOn(*printer, finish);
+    if (!*finished)
         printing.exec();
+    // A sheet that comes after the wait has ended finds no printer.
+    printJob_ = 0;
+}
+
+void TFrameProduct::printOn(QPrinter& printer, std::function<void()> done) {
+    // The browser's own printing draws its pages at the wrong scale when the
+    // printer has margins, so the sheet is made as a PDF in the printer's
+    // layout and its pages are drawn on the paper.
+    const quint64 job = ++lastPrintJob_;
+    printJob_ = job;
+    WebBrowser->page()->printToPdf(
+        [self = QPointer(this), &printer, job, done = std::move(done)](const QByteArray& pdf) {
+            if (!self || self->printJob_ != job)
+                return;
+            self->printJob_ = 0;
+            try {
+                if (pdf.isEmpty())
+                    throw std::runtime_error("打印失败：无法生成数据表的打印页面");
+                DrawPdfPages(pdf, printer);
+            } catch (const std::exception& error) {
+                Application::instance()->ShowException(error);
+            }
+            done();
+        },
+        printer.pageLayout(), printer.pageRanges());
 }
 
 void TFrameProduct::PrintToPdf(std::function<void(const QByteArray&)> done) {
-    WebBrowser->page()->printToPdf(std::move(done),
-                                   QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                               QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    WebBrowser->page()->printToPdf(std::move(done), SheetPageLayout());
+}
+
+void DrawPdfPages(const QByteArray& pdf, QPrinter& printer) {
+    QByteArray bytes = pdf;
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&source);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        throw std::runtime_error("打印失败：无法读取数据表的打印页面");
+    // Each page fills the paper as it fills its PDF page, margins included.
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error("打印失败：无法开始打印作业");
+    const QSizeF paper = printer.paperRect(QPrinter::DevicePixel).size();
+    const int dpi = std::min(printer.resolution(), MaxPrintDpi);
+    for (int page = 0; page < document.pageCount(); ++page) {
+        if (page > 0 && !printer.newPage())
+            throw std::runtime_error("打印失败：无法开始新的一页");
+        const QSizeF points = document.pagePointSize(page);
+        const QImage image = document.render(page, (points * dpi / 72).toSize());
+        const QSizeF target =
+            (points * printer.resolution() / 72).scaled(paper, Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(QPointF(0, 0), target), image);
+    }
+    if (!painter.end())
+        throw std::runtime_error("打印失败：打印作业未能完成");
 }
 
 TThreadProduct::TThreadProduct(NoticeHandle target, const QString& productId)

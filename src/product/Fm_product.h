@@ -4,6 +4,7 @@
 #include "TaskThread.h"
 #include "ui_Fm_product.h"
 
+#include <QPageLayout>
 #include <QWidget>
 
 #include <functional>
@@ -25,24 +26,35 @@ public:
 
     void NoticeEvent(uint message, quintptr wParam, qintptr lParam) override;
 
+    // The one page layout of a printed data sheet, on paper, in a preview or
+    // as PDF: A4, portrait, 10 mm margins.
+    static QPageLayout SheetPageLayout();
+
     // Whether the browser has a document to print.
     bool CanPrint() const { return WebBrowser->HasDocument(); }
     // The system print dialog, then the browser prints its document.
     void PrintWithDialog();
     // The browser prints its document on `printer` and returns when it has
-    // finished, as a print preview needs it; does nothing while the browser
-    // is printing already.
+    // finished, as a print preview needs it; does nothing while a print is
+    // running already.
     void PrintAndWait(QPrinter* printer);
-    // The document as a PDF on A4 paper; `done` receives it, empty when the
-    // browser could not make one.
+    // The document as a PDF in the sheet's page layout; `done` receives it,
+    // empty when the browser could not make one.
     void PrintToPdf(std::function<void(const QByteArray&)> done);
 
 private:
     void becomeIdle();
+    // Draws the sheet on `printer` in its layout, then runs `done`.
+    void printOn(QPrinter& printer, std::function<void()> done);
 
     std::unique_ptr<QPrinter> printer_;
-    bool waitingForPrint_ = false;
+    quint64 printJob_ = 0; // the print running, 0 for none
+    quint64 lastPrintJob_ = 0;
 };
+
+// Draws the pages of a PDF document on the printer, each filling the paper as
+// it fills its own page. Throws std::runtime_error when it cannot.
+void DrawPdfPages(const QByteArray& pdf, QPrinter& printer);
 
 // The product worker: its start notice goes out from the constructor, on the
 // creating thread, before the thread starts.

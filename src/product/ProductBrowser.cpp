@@ -1,13 +1,58 @@
 #include "ProductBrowser.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QHash>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 
 namespace {
+
+constexpr char SheetScheme[] = "veszta-sheet";
+
+// The browser learns of a scheme only before the application object exists.
+void registerSheetScheme() {
+    QWebEngineUrlScheme scheme(SheetScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::NoAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+Q_CONSTRUCTOR_FUNCTION(registerSheetScheme)
+
+// The written sheets, by number, as UTF-8, for the browsers to fetch.
+QHash<quint64, QByteArray>& sheets() {
+    static QHash<quint64, QByteArray> written;
+    return written;
+}
+
+QUrl sheetUrl(quint64 number) {
+    return QUrl(QString::fromLatin1(SheetScheme) + u':' + QString::number(number));
+}
+
+// Serves a written sheet to the browser that asks for it.
+class SheetSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        bool ok = false;
+        const quint64 number = job->requestUrl().path().toULongLong(&ok);
+        const auto sheet = sheets().constFind(number);
+        if (!ok || sheet == sheets().cend()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* body = new QBuffer(job);
+        body->setData(*sheet);
+        body->open(QIODevice::ReadOnly);
+        job->reply("text/html;charset=utf-8", body);
+    }
+};
 
 // Lets through only what a written document is made of.
 class NoRequests : public QWebEngineUrlRequestInterceptor {
@@ -15,7 +60,7 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QString scheme = info.requestUrl().scheme();
-        info.block(scheme != u"data" && scheme != u"about");
+        info.block(scheme != QLatin1String(SheetScheme) && scheme != u"about");
     }
 };
 
@@ -24,6 +69,7 @@ QWebEngineProfile* productProfile() {
     static QWebEngineProfile* profile = [] {
         auto* shared = new QWebEngineProfile(QCoreApplication::instance());
         shared->setUrlRequestInterceptor(new NoRequests(shared));
+        shared->installUrlSchemeHandler(SheetScheme, new SheetSchemeHandler(shared));
         shared->setHttpCacheType(QWebEngineProfile::NoCache);
         shared->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         return shared;
@@ -63,8 +109,16 @@ ProductBrowser::ProductBrowser(QWidget* parent)
     });
 }
 
+ProductBrowser::~ProductBrowser() {
+    sheets().remove(sheet_);
+}
+
 void ProductBrowser::Write(const QString& html) {
+    static quint64 lastSheet = 0;
+    sheets().remove(sheet_);
+    sheet_ = ++lastSheet;
+    sheets().insert(sheet_, html.toUtf8());
     written_ = true;
     hasDocument_ = false;
-    setHtml(html, QUrl(QStringLiteral("about:blank")));
+    setUrl(sheetUrl(sheet_));
 }

@@ -7,12 +7,14 @@ class QPrinter;
 // The embedded browser of a product page: shows the HTML it is given and
 // nothing else. It keeps nothing on disk, asks no server for anything, shows
 // no context menu, and opens a clicked link in the user's web browser instead
-// of leaving the data sheet.
+// of leaving the data sheet. The sheet reaches the browser through a URL
+// scheme of the program's own, which, unlike a data URL, has no size limit.
 class ProductBrowser : public QWebEngineView {
     Q_OBJECT
 
 public:
     explicit ProductBrowser(QWidget* parent = nullptr);
+    ~ProductBrowser() override;
 
     // Replaces the document with `html`.
     void Write(const QString& html);
@@ -24,6 +26,7 @@ Q_SIGNALS:
     void DocumentReady();
 
 private:
+    quint64 sheet_ = 0; // the written document's number in the sheet scheme
     bool written_ = false;
     bool hasDocument_ = false;
 };

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -117,11 +116,7 @@ std::pair<double, double> tableBorders(const ResultGrid& grid) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"grid.pdf"_s);
     printToPdf(grid, pdf);
-    QProcess render;
-    render.start(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s,
-                                 u"-singlefile"_s, pdf, dir.filePath(u"page"_s)});
-    render.waitForFinished(30000);
-    const QImage page(dir.filePath(u"page.png"_s));
+    const QImage page = PdfFirstPage(pdf);
     const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 192; };
     for (int y = 0; y + 2 < page.height(); ++y) {
         int run = 0;

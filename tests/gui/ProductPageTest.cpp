@@ -1,11 +1,18 @@
 #include "FakeMessageService.h"
 #include "LoadingLabel.h"
 #include "MainWindowFixture.h"
+#include "PdfText.h"
 #include "QtPrinters.h"
 #include "ScriptedServer.h"
+#include "WhenModal.h"
 
+#include <QFile>
 #include <QHeaderView>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +199,101 @@ TEST_F(ProductPage, PrintRoutesAndTheirMessages) {
     window->mmPrint->trigger();
     EXPECT_EQ(boxes.boxes.back().text, u"目前无可用于打印的信息！"_s);
     EXPECT_TRUE(boxes.boxes.back().modal);
+}
+
+TEST_F(ProductPage, SheetOfFiveMegabytesShowsAndPrintsAndFetchesNothing) {
+    searchAndSelect(1);
+    // An image on a server of its own would be the browser's only request.
+    Server elsewhere({Server::send(Server::response("HTTP/1.1 200 OK", "", "x"))});
+    const QByteArray sheet = "<html><body><h1>大号数据表</h1><img src=\"" + elsewhere.url("/x.png")
+                             + "\"><div style=\"display:none\">" + QByteArray(5 << 20, 'x')
+                             + "</div><p>TAIL OF THE SHEET</p></body></html>";
+    Server large({Server::send(
+        Server::response("HTTP/1.1 200 OK", "Content-Type: text/html; charset=utf-8\r\n", sheet))});
+    SetServicePageUrl(large.url());
+    TFrameProduct* product = openSelectedProduct();
+    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }, 60000));
+    const QString shown = html(product);
+    EXPECT_TRUE(shown.contains(u"大号数据表"_s));
+    EXPECT_TRUE(shown.contains(u"TAIL OF THE SHEET"_s));
+
+    QByteArray document;
+    bool printed = false;
+    product->PrintToPdf([&](const QByteArray& pdf) {
+        document = pdf;
+        printed = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return printed; }, 60000));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"sheet.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(document);
+    file.close();
+    const QString text = PdfText(file.fileName());
+    EXPECT_TRUE(text.contains(u"大号数据表"_s)) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains(u"TAIL OF THE SHEET"_s));
+    EXPECT_EQ(elsewhere.connections(), 0);
+}
+
+// Where the ink of a PDF's first page lies, in millimetres from the sheet's
+// top left corner.
+QRectF inkMillimetres(const QString& pdf) {
+    const QImage page = PdfFirstPage(pdf, 144);
+    QRect ink;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 224)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    const double mm = 25.4 / 144;
+    return {ink.x() * mm, ink.y() * mm, ink.width() * mm, ink.height() * mm};
+}
+
+TEST_F(ProductPage, EveryPrintOfTheSheetKeepsMarginsOfTenMillimetres) {
+    searchAndSelect(1);
+    TFrameProduct* product = openSelectedProduct();
+    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
+    const QMarginsF tenMm(10, 10, 10, 10);
+    QTemporaryDir dir;
+
+    // The print dialog's printer, made to write a file, as printing to a
+    // file from the dialog does.
+    const QString printed = dir.filePath(u"printed.pdf"_s);
+    WhenModal<QPrintDialog> dialog(
+        [](QPrintDialog*) { return true; },
+        [&](QPrintDialog* box) {
+            EXPECT_EQ(box->printer()->pageLayout().margins(QPageLayout::Millimeter), tenMm);
+            box->printer()->setOutputFormat(QPrinter::PdfFormat);
+            box->printer()->setOutputFileName(printed);
+            box->done(QDialog::Accepted);
+        });
+    window->tbtPrint->trigger();
+    ASSERT_TRUE(dialog.acted);
+    ASSERT_TRUE(waitFor([&] { return QFile(printed).size() > 0; }, 30000));
+    // The preview prints on a printer of the same layout.
+    WhenModal<QPrintPreviewDialog> preview(
+        [](QPrintPreviewDialog*) { return true; },
+        [&](QPrintPreviewDialog* box) {
+            EXPECT_EQ(box->printer()->pageLayout().margins(QPageLayout::Millimeter), tenMm);
+            box->reject();
+        });
+    window->mmPreview->trigger();
+    ASSERT_TRUE(preview.acted);
+    // Exported as PDF.
+    const QString exported = dir.filePath(u"exported.pdf"_s);
+    window->ExportActivePage(exported, Export::Format::Pdf);
+    ASSERT_TRUE(waitFor([&] { return QFile(exported).size() > 0; }, 30000));
+
+    for (const QString& pdf : {printed, exported}) {
+        SCOPED_TRACE(pdf.toStdString());
+        const QRectF ink = inkMillimetres(pdf);
+        EXPECT_GE(ink.left(), 10 - 0.5);
+        EXPECT_GE(ink.top(), 10 - 0.5);
+        EXPECT_LE(ink.right(), 210 - 10 + 0.5);
+        // The sheet's rule runs to the right margin.
+        EXPECT_GE(ink.right(), 210 - 10 - 2);
+    }
 }
 
 } // namespace
