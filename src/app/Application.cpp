@@ -49,14 +49,6 @@ void Application::ShowException(const std::exception& error) {
     ShowException(QString::fromUtf8(error.what()));
 }
 
-bool Application::notify(QObject* receiver, QEvent* event) {
-    // What a handler throws is shown, and the program goes on.
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(QString());
-    }
-    return false;
+void ShowError(const std::exception& error) {
+    Application::instance()->ShowException(error);
 }

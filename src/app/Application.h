@@ -38,8 +38,10 @@ public:
     void ShowException(const QString& text);
     void ShowException(const std::exception& error);
 
-    bool notify(QObject* receiver, QEvent* event) override;
-
 private:
     bool terminated_ = false;
 };
+
+// Shows what went wrong in the standard error box; every handler that can
+// fail reports through it.
+void ShowError(const std::exception& error);

@@ -157,3 +157,14 @@ void CatalogueStore::AttachCodeList(QStringView name, const CodeList* list) {
 const CodeList* CatalogueStore::CodeListOf(QStringView name) const {
     return Objects(IndexOfName(name));
 }
+
+SearchCatalogue SearchCatalogue::Of(const CatalogueStore& store) {
+    const auto list = [&store](QStringView name) -> const CodeList& {
+        const CodeList* attached = store.CodeListOf(name);
+        if (!attached)
+            throw std::out_of_range("no code list for " + name.toString().toStdString());
+        return *attached;
+    };
+    return {list(CatalogueLine::Brands), list(CatalogueLine::Types), list(CatalogueLine::ModelType),
+            store.Values(CatalogueLine::SearchParam)};
+}

@@ -52,6 +52,14 @@ private:
     QList<Entry> lines_;
 };
 
+// The names of the catalogue store's lines.
+namespace CatalogueLine {
+inline constexpr QStringView ModelType = u"ModelType";
+inline constexpr QStringView Brands = u"Brands";
+inline constexpr QStringView Types = u"Types";
+inline constexpr QStringView SearchParam = u"SearchParam";
+} // namespace CatalogueLine
+
 // The application-wide catalogue store: "ModelType", "Brands", "Types" and
 // "SearchParam" lines, the first three carrying the code list made from them.
 // The store does not own the attached lists.
@@ -60,4 +68,17 @@ public:
     // The line `name` must exist; otherwise std::out_of_range.
     void AttachCodeList(QStringView name, const CodeList* list);
     const CodeList* CodeListOf(QStringView name) const;
+};
+
+// What a search page reads from the store: the lists behind its three choice
+// boxes and the search template. The lists belong to start-up, which keeps
+// them for the whole run.
+struct SearchCatalogue {
+    const CodeList& brands;
+    const CodeList& types;
+    const CodeList& modelTypes;
+    QString searchTemplate;
+
+    // Throws std::out_of_range when a list is not attached.
+    static SearchCatalogue Of(const CatalogueStore& store);
 };

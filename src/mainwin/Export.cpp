@@ -3,6 +3,7 @@
 #include "DelimitedText.h"
 #include "GridPrintout.h"
 #include "ResultGrid.h"
+#include "ResultTableModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,8 +44,8 @@ void Export::WriteFile(const QString& path, const QByteArray& bytes) {
     commit(file, path);
 }
 
-void Export::WriteGridCsv(const ResultGrid& grid, const QString& path) {
-    WriteFile(path, DelimitedText::Csv(grid.DisplayedRows()));
+void Export::WriteCsv(const ResultTableModel& result, const QString& path) {
+    WriteFile(path, DelimitedText::Csv(result.rowsTexts()));
 }
 
 void Export::WriteGridPdf(const ResultGrid& grid, const QString& path, const QDateTime& printedAt) {

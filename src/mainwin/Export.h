@@ -5,6 +5,7 @@
 #include <QString>
 
 class ResultGrid;
+class ResultTableModel;
 
 // Writing a page's contents to a file the user has chosen. Every file is
 // written atomically: it appears whole under its name, or an earlier file of
@@ -14,8 +15,8 @@ namespace Export {
 
 enum class Format { Csv, Pdf };
 
-// The grid's rows as displayed, the header row first, as a CSV file.
-void WriteGridCsv(const ResultGrid& grid, const QString& path);
+// A result's rows as displayed, the header row first, as a CSV file.
+void WriteCsv(const ResultTableModel& result, const QString& path);
 // The grid's printout as a PDF document.
 void WriteGridPdf(const ResultGrid& grid, const QString& path, const QDateTime& printedAt);
 void WriteFile(const QString& path, const QByteArray& bytes);

@@ -10,6 +10,7 @@
 #include "MessageService.h"
 #include "Modality.h"
 #include "PageControl.h"
+#include "ResultTableModel.h"
 #include "Skin.h"
 #include "TabStamp.h"
 
@@ -26,6 +27,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -66,8 +69,9 @@ QString TFormMain::Caption() {
            + QStringLiteral(VESZTA_VENDOR_URL);
 }
 
-TFormMain::TFormMain(QWidget* parent)
-    : QMainWindow(parent) {
+TFormMain::TFormMain(const CatalogueStore& catalogue, QWidget* parent)
+    : QMainWindow(parent)
+    , catalogue_(catalogue) {
     setupUi(this);
     setWindowTitle(Caption());
     setFont(Tahoma(11));
@@ -81,16 +85,20 @@ TFormMain::TFormMain(QWidget* parent)
     ToolBar->setFixedHeight(25);
     // The dividers are controls of their own, drawn with the skin's bevel.
     for (const auto& [name, before] :
-         {std::pair{"bsSkinBevel1", tbtSearch}, std::pair{"bsSkinBevel2", tbtAbout}}) {
+         {std::pair{"bsSkinBevel1", mmSearch}, std::pair{"bsSkinBevel2", mmContact}}) {
         auto* divider = new QFrame(ToolBar);
         divider->setObjectName(QString::fromLatin1(name));
         divider->setFixedSize(10, 25);
         divider->setProperty("skinPart", QStringLiteral("bevel"));
         ToolBar->insertWidget(before, divider)->setObjectName(QString::fromLatin1(name));
     }
-    for (QAction* action : {tbtPrint, tbtExport, tbtSearch, tbtShowInfo, tbtAbout}) {
+    // The tool buttons bear the names of their own.
+    for (const auto& [action, name] :
+         {std::pair{mmPrint, "tbtPrint"}, std::pair{mmExport, "tbtExport"},
+          std::pair{mmSearch, "tbtSearch"}, std::pair{mmInfo, "tbtShowInfo"},
+          std::pair{mmContact, "tbtAbout"}}) {
         QWidget* button = ToolBar->widgetForAction(action);
-        button->setObjectName(action->objectName());
+        button->setObjectName(QString::fromLatin1(name));
         button->setFixedSize(25, 25);
         button->setProperty("skinPart", QStringLiteral("toolbutton"));
     }
@@ -114,17 +122,12 @@ TFormMain::TFormMain(QWidget* parent)
 
     new TabDoubleClickHook(PageControl);
 
-    connect(tbtSearch, &QAction::triggered, this, &TFormMain::tbtSearchClick);
-    connect(mmSearch, &QAction::triggered, this, &TFormMain::mmSearchClick);
-    connect(tbtShowInfo, &QAction::triggered, this, &TFormMain::tbtShowInfoClick);
-    connect(mmInfo, &QAction::triggered, this, &TFormMain::mmInfoClick);
-    connect(tbtPrint, &QAction::triggered, this, &TFormMain::tbtPrintClick);
-    connect(mmPrint, &QAction::triggered, this, &TFormMain::mmPrintClick);
+    connect(mmSearch, &QAction::triggered, this, &TFormMain::tbtSearchClick);
+    connect(mmInfo, &QAction::triggered, this, &TFormMain::tbtShowInfoClick);
+    connect(mmPrint, &QAction::triggered, this, &TFormMain::tbtPrintClick);
     connect(mmPreview, &QAction::triggered, this, &TFormMain::mmPreviewClick);
-    connect(tbtExport, &QAction::triggered, this, &TFormMain::tbtExportClick);
-    connect(mmExport, &QAction::triggered, this, &TFormMain::mmExportClick);
-    connect(tbtAbout, &QAction::triggered, this, &TFormMain::tbtAboutClick);
-    connect(mmContact, &QAction::triggered, this, &TFormMain::mmContactClick);
+    connect(mmExport, &QAction::triggered, this, &TFormMain::tbtExportClick);
+    connect(mmContact, &QAction::triggered, this, &TFormMain::tbtAboutClick);
     connect(mmAbout, &QAction::triggered, this, &TFormMain::mmAboutClick);
     connect(mmExit, &QAction::triggered, this, &TFormMain::mmExitClick);
     connect(mmClose, &QAction::triggered, this, &TFormMain::mmCloseClick);
@@ -159,11 +162,18 @@ void TFormMain::FormShow() {
 }
 
 void TFormMain::tbtSearchClick() {
+    std::optional<SearchCatalogue> lists;
+    try {
+        lists.emplace(SearchCatalogue::Of(catalogue_));
+    } catch (const std::exception& error) {
+        ShowError(error);
+        return;
+    }
     const QString stamp = TakeTabStamp();
     auto* page = new TTabSheet(PageControl);
     page->setObjectName(QStringLiteral("Tab") + stamp);
     page->Caption = QStringLiteral("轴承查询");
-    auto* frame = new TFrameSearch(page);
+    auto* frame = new TFrameSearch(*lists, page);
     frame->setObjectName(QStringLiteral("FmTab") + stamp);
     connect(frame->DbGrid, &ResultGrid::DblClickCell, this, &TFormMain::DbGridDblClickCell);
     connect(frame->DbGrid, &ResultGrid::Loaded, this, &TFormMain::showRowCount);
@@ -173,38 +183,26 @@ void TFormMain::tbtSearchClick() {
     Skin::ApplyAdapter(this);
 }
 
-void TFormMain::mmSearchClick() {
-    tbtSearchClick();
-}
-
 void TFormMain::tbtShowInfoClick() {
     // Acts only on a search page's grid with one selected row that has a
     // product ID; otherwise does nothing and says nothing.
     TTabSheet* const active = PageControl->ActivePage();
-    if (!active)
-        return;
-    auto* const search = qobject_cast<TFrameSearch*>(active->Frame());
-    if (!search || search->DbGrid->SelectedRowCount() != 1)
-        return;
-    const int row = search->DbGrid->FirstSelectedRow();
-    const QString productId = search->DbGrid->DisplayedText(1, row);
-    if (productId.isEmpty())
+    const auto* const search = active ? qobject_cast<TFrameSearch*>(active->Frame()) : nullptr;
+    const std::optional<TFrameSearch::Product> product =
+        search ? search->SelectedProduct() : std::nullopt;
+    if (!product)
         return;
 
     const QString stamp = TakeTabStamp();
     auto* page = new TTabSheet(PageControl);
     page->setObjectName(QStringLiteral("Tab") + stamp);
-    page->Caption = search->DbGrid->DisplayedText(2, row) + QStringLiteral(" 信息");
+    page->Caption = product->designation + QStringLiteral(" 信息");
     auto* frame = new TFrameProduct(page);
     frame->setObjectName(QStringLiteral("FmTab") + stamp);
     page->SetFrame(frame);
     PageControl->AddPage(page);
-    frame->LoadProduct(productId);
+    frame->LoadProduct(product->id);
     Skin::ApplyAdapter(this);
-}
-
-void TFormMain::mmInfoClick() {
-    tbtShowInfoClick();
 }
 
 void TFormMain::DbGridDblClickCell() {
@@ -233,12 +231,13 @@ void TFormMain::tbtPrintClick() {
     QWidget* const frame = pageWithContent(QStringLiteral("打印"));
     if (auto* product = qobject_cast<TFrameProduct*>(frame))
         product->PrintWithDialog();
-    if (auto* search = qobject_cast<TFrameSearch*>(frame))
-        GridPrintout::PrintOnDefaultPrinter(*search->DbGrid);
-}
-
-void TFormMain::mmPrintClick() {
-    tbtPrintClick();
+    if (auto* search = qobject_cast<TFrameSearch*>(frame)) {
+        try {
+            GridPrintout::PrintOnDefaultPrinter(*search->DbGrid);
+        } catch (const std::exception& error) {
+            ShowError(error);
+        }
+    }
 }
 
 void TFormMain::mmPreviewClick() {
@@ -255,11 +254,10 @@ void TFormMain::mmPreviewClick() {
         if (auto* product = qobject_cast<TFrameProduct*>(frame))
             product->PrintAndWait(target);
         if (auto* search = qobject_cast<TFrameSearch*>(frame)) {
-            // Called from inside the dialog, where nothing may be thrown.
             try {
                 GridPrintout::Print(*search->DbGrid, *target, QDateTime::currentDateTime());
             } catch (const std::exception& error) {
-                Application::instance()->ShowException(error);
+                ShowError(error);
             }
         }
     });
@@ -300,10 +298,6 @@ void TFormMain::tbtExportClick() {
     ExportActivePage(path, format);
 }
 
-void TFormMain::mmExportClick() {
-    tbtExportClick();
-}
-
 void TFormMain::ExportActivePage(const QString& path, Export::Format format) {
     QWidget* const frame = pageWithContent(QStringLiteral("导出"));
     try {
@@ -314,7 +308,7 @@ void TFormMain::ExportActivePage(const QString& path, Export::Format format) {
                         throw std::runtime_error("导出失败：无法生成数据表的 PDF 文档");
                     Export::WriteFile(path, document);
                 } catch (const std::exception& error) {
-                    Application::instance()->ShowException(error);
+                    ShowError(error);
                 }
             });
         }
@@ -322,10 +316,10 @@ void TFormMain::ExportActivePage(const QString& path, Export::Format format) {
             if (format == Export::Format::Pdf)
                 Export::WriteGridPdf(*search->DbGrid, path, QDateTime::currentDateTime());
             else
-                Export::WriteGridCsv(*search->DbGrid, path);
+                Export::WriteCsv(*search->DbGrid->resultModel(), path);
         }
     } catch (const std::exception& error) {
-        Application::instance()->ShowException(error);
+        ShowError(error);
     }
 }
 
@@ -336,10 +330,6 @@ void TFormMain::tbtAboutClick() {
 void TFormMain::mmAboutClick() {
     TFormAbout about(this);
     Modality::Exec(about);
-}
-
-void TFormMain::mmContactClick() {
-    tbtAboutClick();
 }
 
 void TFormMain::mmExitClick() {

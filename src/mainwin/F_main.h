@@ -5,10 +5,12 @@
 
 #include <QMainWindow>
 
+class CatalogueStore;
 class QLabel;
 
 // The main window: menu, tool bar, the tabbed workspace of search and product
-// pages, and the status bar.
+// pages, and the status bar. Each command is one action, shared by its menu
+// item and its tool button.
 class TFormMain : public QMainWindow, public Ui::FormMain {
     Q_OBJECT
 
@@ -16,7 +18,9 @@ public:
     // The caption, also the key of the single-instance check.
     static QString Caption();
 
-    explicit TFormMain(QWidget* parent = nullptr);
+    // New search pages read their lists from `catalogue`, which start-up
+    // fills before the window is first shown.
+    explicit TFormMain(const CatalogueStore& catalogue, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     QLabel* StatusPanel;
@@ -27,28 +31,23 @@ public Q_SLOTS:
     void FormShow();
     // New search: a search page at the end of the workspace.
     void tbtSearchClick();
-    void mmSearchClick();
     // Show details: a product page for the selected row of the active search page.
     void tbtShowInfoClick();
-    void mmInfoClick();
     void DbGridDblClickCell();
     // Print the active page.
     void tbtPrintClick();
-    void mmPrintClick();
     // The active page's printout in a preview window, from which it can be
     // printed.
     void mmPreviewClick();
     // Asks for a file and writes the active page to it: a search page's table
     // as CSV or PDF, a product page's data sheet as PDF.
     void tbtExportClick();
-    void mmExportClick();
     // Writes the active page to `path`; a product page's sheet is written
     // when the browser has made its PDF. Failures are shown in the standard
     // error box.
     void ExportActivePage(const QString& path, Export::Format format);
     // The vendor's web site in the user's web browser.
     void tbtAboutClick();
-    void mmContactClick();
     // A new About box, shown modally.
     void mmAboutClick();
     void mmExitClick();
@@ -64,6 +63,7 @@ private:
     // otherwise says why not (the `what` of "无可用于…的信息") and returns null.
     QWidget* pageWithContent(const QString& what) const;
 
+    const CatalogueStore& catalogue_;
     bool shown_ = false;
     // Where the last export went, for the next one.
     QString exportFolder_;

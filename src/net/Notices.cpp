@@ -70,7 +70,8 @@ public:
         });
     }
 
-    bool send(NoticeHandle handle, uint message, quintptr wParam, qintptr lParam);
+    // Runs `handle` on the target on the GUI thread and waits for it.
+    bool send(NoticeHandle target, const std::function<void(NoticeTarget&)>& handle);
     void showMessageAndWait(const QString& caption, const QString& text);
 
 private:
@@ -145,7 +146,7 @@ void Registry::drain() {
     }
 }
 
-bool Registry::send(NoticeHandle handle, uint message, quintptr wParam, qintptr lParam) {
+bool Registry::send(NoticeHandle handle, const std::function<void(NoticeTarget&)>& notice) {
     std::unique_lock lock(mutex_);
     if (shuttingDown_)
         return false;
@@ -156,13 +157,15 @@ bool Registry::send(NoticeHandle handle, uint message, quintptr wParam, qintptr 
     if (onGuiThread()) {
         NoticeTarget* const target = found->second;
         lock.unlock();
-        target->NoticeEvent(message, wParam, lParam);
+        notice(*target);
         return true;
     }
 
     auto call = std::make_shared<PendingCall>();
     call->target = handle;
-    call->work = [this, handle, message, wParam, lParam](const CallPointer& running) {
+    // The notice, and the data it refers to, outlive the call: the sender
+    // waits until the call is settled.
+    call->work = [this, handle, &notice](const CallPointer& running) {
         // Marked done even when the handler throws, so that the sender never
         // waits for a handler that has ended.
         struct Finish {
@@ -178,7 +181,7 @@ bool Registry::send(NoticeHandle handle, uint message, quintptr wParam, qintptr 
                 target = it->second;
         }
         if (target)
-            target->NoticeEvent(message, wParam, lParam);
+            notice(*target);
     };
     return runOnGuiThread(call, lock);
 }
@@ -207,8 +210,6 @@ void Registry::showMessageAndWait(const QString& caption, const QString& text) {
     runOnGuiThread(call, lock);
 }
 
-std::atomic<MessageService*> messageService{nullptr};
-
 } // namespace
 
 NoticeTarget::NoticeTarget()
@@ -218,8 +219,24 @@ NoticeTarget::~NoticeTarget() {
     Registry::instance().remove(handle_);
 }
 
-bool SendNotice(NoticeHandle target, uint message, quintptr wParam, qintptr lParam) {
-    return Registry::instance().send(target, message, wParam, lParam);
+bool SendFade(NoticeHandle target, int alpha) {
+    return Registry::instance().send(target,
+                                     [alpha](NoticeTarget& window) { window.FadeNotice(alpha); });
+}
+
+bool SendTaskStarted(NoticeHandle target) {
+    return Registry::instance().send(target,
+                                     [](NoticeTarget& window) { window.TaskStartedNotice(); });
+}
+
+bool SendTaskData(NoticeHandle target, const QString& text) {
+    return Registry::instance().send(
+        target, [&text](NoticeTarget& window) { window.TaskDataNotice(text); });
+}
+
+bool SendTaskFailed(NoticeHandle target) {
+    return Registry::instance().send(target,
+                                     [](NoticeTarget& window) { window.TaskFailedNotice(); });
 }
 
 void ShowMessageAndWait(const QString& caption, const QString& text) {
@@ -228,12 +245,4 @@ void ShowMessageAndWait(const QString& caption, const QString& text) {
 
 void ShutdownNotices() {
     Registry::instance().shutdown();
-}
-
-MessageService* MessageService::Instance() {
-    return messageService.load();
-}
-
-MessageService* MessageService::SetInstance(MessageService* service) {
-    return messageService.exchange(service);
 }

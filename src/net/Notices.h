@@ -11,19 +11,22 @@
 // until the window has handled it on the GUI thread. A notice to a handle that
 // is gone is lost at once, and so is every notice once the application has
 // begun to quit.
-
+//
+// The kinds of notice keep the numbers of the window messages they stand for.
 constexpr uint WM_USER = 0x0400;
-// wParam 0; lParam 1 to 255: the splash's new alpha, 0: close the splash.
+// The splash's new alpha, 1 to 255; 0 closes the splash.
 constexpr uint WM_FADE = WM_USER + 1;
-// wParam 0: the request has started (lParam 0); wParam 1: data delivered,
-// lParam the address of the sender's QString, valid until the send returns.
+// Started: the request has begun. Data: the fetched text is delivered.
 constexpr uint WM_TASK_DATA = WM_USER + 2;
-// The request failed; wParam 0, lParam 0.
+// The request failed.
 constexpr uint WM_TASK_FAILED = WM_USER + 3;
 
 // Identifies a notice target for as long as it lives; never reused.
 using NoticeHandle = quint64;
 
+// A window that takes notices, each kind in a handler of its own. Handlers
+// run on the GUI thread while the sender waits; a target leaves alone the
+// kinds it does not override.
 class NoticeTarget {
 public:
     NoticeTarget();
@@ -33,17 +36,27 @@ public:
 
     NoticeHandle Handle() const { return handle_; }
 
-    // Runs on the GUI thread while the sender waits.
-    virtual void NoticeEvent(uint message, quintptr wParam, qintptr lParam) = 0;
+    // WM_FADE.
+    virtual void FadeNotice(int /*alpha*/) {}
+    // WM_TASK_DATA, started.
+    virtual void TaskStartedNotice() {}
+    // WM_TASK_DATA, data: the sender's text, which lives until the handler
+    // returns; the handler copies what it keeps.
+    virtual void TaskDataNotice(const QString& /*text*/) {}
+    // WM_TASK_FAILED.
+    virtual void TaskFailedNotice() {}
 
 private:
     const NoticeHandle handle_;
 };
 
-// Delivers the notice and returns when the target has handled it: true, or
-// false when the notice was lost. From the GUI thread the target handles it
-// at once.
-bool SendNotice(NoticeHandle target, uint message, quintptr wParam, qintptr lParam);
+// Each delivers its notice and returns when the target has handled it: true,
+// or false when the notice was lost. From the GUI thread the target handles
+// it at once.
+bool SendFade(NoticeHandle target, int alpha);
+bool SendTaskStarted(NoticeHandle target);
+bool SendTaskData(NoticeHandle target, const QString& text);
+bool SendTaskFailed(NoticeHandle target);
 
 // Shows a non-modal message box with an OK button and no icon from any thread,
 // through the application's message service, and returns when the user has

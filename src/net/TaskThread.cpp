@@ -42,7 +42,7 @@ TaskThread::TaskThread(NoticeHandle target)
 
 void TaskThread::HGT_HttpError(QObject* /*sender*/, const QString& message) {
     ShowMessageAndWait(QStringLiteral("提示"), message);
-    SendNotice(TargetWindow, WM_TASK_FAILED, 0, 0);
+    SendTaskFailed(TargetWindow);
 }
 
 bool TaskThread::WaitForAll(std::chrono::milliseconds timeout) {
@@ -69,14 +69,14 @@ FetchTask::FetchTask(NoticeHandle target, QByteArray address, StartNotice startN
     , address_(std::move(address))
     , startNotice_(startNotice) {
     if (startNotice_ == StartNotice::FromConstructor)
-        SendNotice(TargetWindow, WM_TASK_DATA, 0, 0);
+        SendTaskStarted(TargetWindow);
 }
 
 void FetchTask::run() {
     if (startNotice_ == StartNotice::FromRun)
-        SendNotice(TargetWindow, WM_TASK_DATA, 0, 0);
+        SendTaskStarted(TargetWindow);
     ResultText = HttpGet(address_, [this](QObject* sender, const QString& message) {
         HGT_HttpError(sender, message);
     });
-    SendNotice(TargetWindow, WM_TASK_DATA, 1, reinterpret_cast<qintptr>(&ResultText));
+    SendTaskData(TargetWindow, ResultText);
 }

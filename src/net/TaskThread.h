@@ -16,7 +16,7 @@ public:
 
     // The error handler given to HttpGet: shows the message in a box ("提示",
     // OK, no icon) that disables no window, waits until the user has closed
-    // it, then sends WM_TASK_FAILED.
+    // it, then sends the failure notice.
     void HGT_HttpError(QObject* sender, const QString& message);
 
     // Waits until every task thread has ended or the timeout has passed; true

@@ -27,11 +27,11 @@ constexpr int MaxPrintDpi = 300;
 } // namespace
 
 TFrameProduct::TFrameProduct(QWidget* owner)
-    : QWidget(owner) {
+    : BusyPage(owner) {
     setupUi(this);
     setFont(Tahoma(11));
     pMain->setPalette(QPalette(Qt::white));
-    SetUpLoadingPanel(*pLoading, *lbLoading);
+    SetLoadingPanel(pLoading, lbLoading);
 }
 
 TFrameProduct::~TFrameProduct() = default;
@@ -41,21 +41,8 @@ void TFrameProduct::LoadProduct(const QString& productId) {
     new TThreadProduct(Handle(), productId);
 }
 
-void TFrameProduct::NoticeEvent(uint message, quintptr wParam, qintptr lParam) {
-    if (message == WM_TASK_DATA && wParam == 0) {
-        setEnabled(false);
-        pLoading->show();
-    } else if (message == WM_TASK_DATA && wParam == 1) {
-        WebBrowser->Write(*reinterpret_cast<const QString*>(lParam));
-        becomeIdle();
-    } else if (message == WM_TASK_FAILED) {
-        becomeIdle();
-    }
-}
-
-void TFrameProduct::becomeIdle() {
-    pLoading->hide();
-    setEnabled(true);
+void TFrameProduct::ShowData(const QString& html) {
+    WebBrowser->Write(html);
 }
 
 QPageLayout TFrameProduct::SheetPageLayout() {
@@ -111,7 +98,7 @@ void TFrameProduct::printOn(QPrinter& printer, std::function<void()> done) {
                     throw std::runtime_error("打印失败：无法生成数据表的打印页面");
                 DrawPdfPages(pdf, printer);
             } catch (const std::exception& error) {
-                Application::instance()->ShowException(error);
+                ShowError(error);
             }
             done();
         },

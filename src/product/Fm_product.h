@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Notices.h"
+#include "BusyPage.h"
 #include "TaskThread.h"
 #include "ui_Fm_product.h"
 
 #include <QPageLayout>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -14,7 +13,7 @@ class QPrinter;
 
 // A product page's frame: the product's data sheet in an embedded browser,
 // with a loading panel while it is fetched.
-class TFrameProduct : public QWidget, public Ui::FrameProduct, public NoticeTarget {
+class TFrameProduct : public BusyPage, public Ui::FrameProduct {
     Q_OBJECT
 
 public:
@@ -23,8 +22,6 @@ public:
 
     // Blanks the browser and starts the worker that fetches the data sheet.
     void LoadProduct(const QString& productId);
-
-    void NoticeEvent(uint message, quintptr wParam, qintptr lParam) override;
 
     // The one page layout of a printed data sheet, on paper, in a preview or
     // as PDF: A4, portrait, 10 mm margins.
@@ -42,8 +39,11 @@ public:
     // empty when the browser could not make one.
     void PrintToPdf(std::function<void(const QByteArray&)> done);
 
+protected:
+    // Writes the fetched data sheet into the browser.
+    void ShowData(const QString& html) override;
+
 private:
-    void becomeIdle();
     // Draws the sheet on `printer` in its layout, then runs `done`.
     void printOn(QPrinter& printer, std::function<void()> done);
 

@@ -1,41 +1,31 @@
 #include "Fm_search.h"
 
 #include "Application.h"
-#include "CodeList.h"
 #include "Fonts.h"
-#include "GridStream.h"
 #include "MessageService.h"
+#include "ResultTableModel.h"
 #include "SearchQuery.h"
 #include "ServiceAddress.h"
 
 #include <QKeyEvent>
 #include <QLocale>
 
-namespace {
-
-const CodeList& codeListOf(const char* name) {
-    const CodeList* list = Application::instance()->Tag->CodeListOf(QString::fromLatin1(name));
-    if (!list)
-        throw std::out_of_range(std::string("no code list for ") + name);
-    return *list;
-}
-
-} // namespace
-
-TFrameSearch::TFrameSearch(QWidget* owner)
-    : QWidget(owner) {
+TFrameSearch::TFrameSearch(SearchCatalogue catalogue, QWidget* owner)
+    : BusyPage(owner)
+    , catalogue_(std::move(catalogue)) {
     setupUi(this);
     setFont(Tahoma(11));
-    SetUpLoadingPanel(*pLoading, *lbLoading);
+    SetLoadingPanel(pLoading, lbLoading);
 
     setEnabled(false);
     // The item at index i is the caption of line i of the code list, so that
     // a query finds the chosen ID by index.
-    for (const auto& [box, name] : {std::pair{cbBrand, "Brands"}, std::pair{cbType, "Types"},
-                                    std::pair{cbModelType, "ModelType"}}) {
-        const CodeList& list = codeListOf(name);
-        for (int i = 0; i < list.Count(); ++i)
-            box->addItem(list.ValueFromIndex(i));
+    for (const auto& [box, list] :
+         {std::pair<QComboBox*, const CodeList*>{cbBrand, &catalogue_.brands},
+          {cbType, &catalogue_.types},
+          {cbModelType, &catalogue_.modelTypes}}) {
+        for (int i = 0; i < list->Count(); ++i)
+            box->addItem(list->ValueFromIndex(i));
         box->setCurrentIndex(0);
     }
     setEnabled(true);
@@ -46,24 +36,39 @@ TFrameSearch::TFrameSearch(QWidget* owner)
 
 TFrameSearch::~TFrameSearch() = default;
 
+std::optional<TFrameSearch::Product> TFrameSearch::SelectedProduct() const {
+    if (DbGrid->SelectedRowCount() != 1)
+        return std::nullopt;
+    const ResultTableModel& model = *DbGrid->resultModel();
+    const int row = DbGrid->FirstSelectedRow();
+    Product product{model.cellText(ResultTableModel::ProductIdColumn, row),
+                    model.cellText(ResultTableModel::DesignationColumn, row)};
+    if (product.id.isEmpty())
+        return std::nullopt;
+    return product;
+}
+
 void TFrameSearch::btSearchClick() {
-    const CatalogueStore& store = *Application::instance()->Tag;
-    const auto idOf = [](const char* list, const QComboBox* box) {
-        return codeListOf(list).Names(box->currentIndex());
-    };
-    const SearchCriteria criteria{
-        idOf("Brands", cbBrand), idOf("Types", cbType), idOf("ModelType", cbModelType),
-        txModel->text(),         txInnerDia->text(),    txOuterDia->text(),
-        txThickness->text()};
-    const SearchQuery query =
-        BuildSearchQuery(store.Values(u"SearchParam"), criteria, QLocale::system().decimalPoint());
-    if (query.invalidField) {
-        MessageService::Instance()->Show(QStringLiteral("提示"),
-                                         InvalidDimensionMessage(*query.invalidField),
-                                         MessageService::Icon::None);
-        return;
+    try {
+        const SearchCriteria criteria{catalogue_.brands.Names(cbBrand->currentIndex()),
+                                      catalogue_.types.Names(cbType->currentIndex()),
+                                      catalogue_.modelTypes.Names(cbModelType->currentIndex()),
+                                      txModel->text(),
+                                      txInnerDia->text(),
+                                      txOuterDia->text(),
+                                      txThickness->text()};
+        const SearchQuery query =
+            BuildSearchQuery(catalogue_.searchTemplate, criteria, QLocale::system().decimalPoint());
+        if (query.invalidField) {
+            MessageService::Instance()->Show(QStringLiteral("提示"),
+                                             InvalidDimensionMessage(*query.invalidField),
+                                             MessageService::Icon::None);
+            return;
+        }
+        new TThreadSearch(Handle(), query.text);
+    } catch (const std::exception& error) {
+        ShowError(error);
     }
-    new TThreadSearch(Handle(), query.text);
 }
 
 void TFrameSearch::keyPressEvent(QKeyEvent* event) {
@@ -75,33 +80,8 @@ void TFrameSearch::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TFrameSearch::NoticeEvent(uint message, quintptr wParam, qintptr lParam) {
-    if (message == WM_TASK_DATA && wParam == 0) {
-        setEnabled(false);
-        pLoading->show();
-    } else if (message == WM_TASK_DATA && wParam == 1) {
-        loadResult(*reinterpret_cast<const QString*>(lParam));
-    } else if (message == WM_TASK_FAILED) {
-        becomeIdle();
-    }
-}
-
-void TFrameSearch::loadResult(const QString& text) {
-    const QString body = text;
-    try {
-        DbGrid->LoadResult(body);
-    } catch (const std::exception& error) {
-        // The page is usable again before the error is shown.
-        becomeIdle();
-        Application::instance()->ShowException(error);
-        return;
-    }
-    becomeIdle();
-}
-
-void TFrameSearch::becomeIdle() {
-    pLoading->hide();
-    setEnabled(true);
+void TFrameSearch::ShowData(const QString& text) {
+    DbGrid->LoadResult(text);
 }
 
 TThreadSearch::TThreadSearch(NoticeHandle target, const QString& queryText)

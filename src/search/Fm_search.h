@@ -1,21 +1,30 @@
 #pragma once
 
-#include "Notices.h"
+#include "BusyPage.h"
+#include "CodeList.h"
 #include "TaskThread.h"
 #include "ui_Fm_search.h"
 
-#include <QWidget>
+#include <optional>
 
 // A search page's frame: the criteria in one row, the result grid below, and
 // a loading panel over the grid while a search runs.
-class TFrameSearch : public QWidget, public Ui::FrameSearch, public NoticeTarget {
+class TFrameSearch : public BusyPage, public Ui::FrameSearch {
     Q_OBJECT
 
 public:
-    explicit TFrameSearch(QWidget* owner = nullptr);
+    // A product of the result, as Show details opens it.
+    struct Product {
+        QString id;
+        QString designation;
+    };
+
+    // The choice boxes list the catalogue's brands, types and model types.
+    explicit TFrameSearch(SearchCatalogue catalogue, QWidget* owner = nullptr);
     ~TFrameSearch() override;
 
-    void NoticeEvent(uint message, quintptr wParam, qintptr lParam) override;
+    // The selected row's product, if one row is selected and it names one.
+    std::optional<Product> SelectedProduct() const;
 
 public Q_SLOTS:
     // Builds the query from the criteria and starts a search worker; shows
@@ -24,10 +33,12 @@ public Q_SLOTS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Loads the result into the grid; throws GridStreamError for a malformed
+    // body, whose rows read before the fault stay.
+    void ShowData(const QString& text) override;
 
 private:
-    void loadResult(const QString& text);
-    void becomeIdle();
+    const SearchCatalogue catalogue_;
 };
 
 // The search worker: sends "T=Search" with the filled template and hands the

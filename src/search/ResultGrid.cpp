@@ -240,20 +240,6 @@ int ResultGrid::ProductRowCount() const {
     return rows;
 }
 
-QStringList ResultGrid::DisplayedRow(int row) const {
-    QStringList cells;
-    for (int column = 0; column < model_->table().columnCount(); ++column)
-        cells << model_->cellText(column, row);
-    return cells;
-}
-
-QList<QStringList> ResultGrid::DisplayedRows() const {
-    QList<QStringList> rows;
-    for (int row = 0; row < model_->table().rowCount(); ++row)
-        rows << DisplayedRow(row);
-    return rows;
-}
-
 QString ResultGrid::SelectedRowsAsText() const {
     const int fixedRows = model_->table().fixedRows();
     QList<int> rows;
@@ -265,7 +251,7 @@ QString ResultGrid::SelectedRowsAsText() const {
     std::sort(selected.begin(), selected.end());
     QString text;
     for (const int row : rows + selected)
-        text += DelimitedText::Line(DisplayedRow(row), u'\t');
+        text += DelimitedText::Line(model_->rowTexts(row), u'\t');
     return text;
 }
 

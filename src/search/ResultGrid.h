@@ -40,10 +40,6 @@ public:
     QString DisplayedText(int column, int row) const;
     // The rows below the fixed row that name a product.
     int ProductRowCount() const;
-    // The texts of a grid row as displayed, fixed column included.
-    QStringList DisplayedRow(int row) const;
-    // Every row as displayed, the fixed row first.
-    QList<QStringList> DisplayedRows() const;
     // The header row and the selected rows as tab-separated text, as a
     // spreadsheet takes it from the clipboard.
     QString SelectedRowsAsText() const;

@@ -30,6 +30,20 @@ QString ResultTableModel::cellText(int column, int row) const {
     return table_.cell(column, row).toString();
 }
 
+QStringList ResultTableModel::rowTexts(int row) const {
+    QStringList cells;
+    for (int column = 0; column < table_.columnCount(); ++column)
+        cells << cellText(column, row);
+    return cells;
+}
+
+QList<QStringList> ResultTableModel::rowsTexts() const {
+    QList<QStringList> rows;
+    for (int row = 0; row < table_.rowCount(); ++row)
+        rows << rowTexts(row);
+    return rows;
+}
+
 int ResultTableModel::tableRow(int row) const {
     return order_.empty() ? row + table_.fixedRows() : order_[std::size_t(row)];
 }

@@ -3,6 +3,7 @@
 #include "GridTable.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
     // The grid column that holds a row's product ID; rows without one are
     // notes, not products.
     static constexpr int ProductIdColumn = 1;
+    // The grid column that holds a product's designation.
+    static constexpr int DesignationColumn = 2;
 
     explicit ResultTableModel(QObject* parent = nullptr);
 
@@ -33,6 +36,10 @@ public:
     // The text the grid shows in a cell, fixed cells included, in the rows'
     // displayed order; grid coordinates count the fixed row and column.
     QString cellText(int column, int row) const;
+    // The texts of a grid row as displayed, fixed column included.
+    QStringList rowTexts(int row) const;
+    // Every row as displayed, the fixed row first.
+    QList<QStringList> rowsTexts() const;
 
     // Sorts the rows by a model column; a column below 0 restores the order
     // in which they were loaded. Selections and other persistent indexes

@@ -45,24 +45,27 @@ void TFormSplash::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TFormSplash::NoticeEvent(uint message, quintptr wParam, qintptr lParam) {
-    if (message == WM_FADE && lParam != 0) {
-        const int alpha = int(lParam & 0xff);
-        setWindowOpacity(alpha / 255.0);
-        repaint();
-        Q_EMIT Faded(alpha);
-    } else if (message == WM_FADE) {
+void TFormSplash::FadeNotice(int alpha) {
+    if (alpha == 0) {
         hide();
         Q_EMIT Faded(0);
         accept();
-    } else if (message == WM_TASK_DATA) {
-        Progress->setValue(Progress->value() + int(wParam));
-        Progress->repaint();
-        if (Store)
-            Store->Add(*reinterpret_cast<const QString*>(lParam));
-    } else if (message == WM_TASK_FAILED) {
-        Application::instance()->Terminate();
+        return;
     }
+    setWindowOpacity((alpha & 0xff) / 255.0);
+    repaint();
+    Q_EMIT Faded(alpha & 0xff);
+}
+
+void TFormSplash::TaskDataNotice(const QString& line) {
+    Progress->setValue(Progress->value() + 1);
+    Progress->repaint();
+    if (Store)
+        Store->Add(line);
+}
+
+void TFormSplash::TaskFailedNotice() {
+    Application::instance()->Terminate();
 }
 
 TThreadSplash::TThreadSplash(NoticeHandle target)
@@ -72,33 +75,33 @@ TThreadSplash::TThreadSplash(NoticeHandle target)
 
 void TThreadSplash::run() {
     for (int alpha = 55; alpha <= 255; alpha += 5) {
-        SendNotice(TargetWindow, WM_FADE, 0, alpha);
+        SendFade(TargetWindow, alpha);
         msleep(FadeStepMs);
     }
-    if (!fetchLine(BrandsAddress(), QStringLiteral("Brands")))
+    if (!fetchLine(BrandsAddress(), CatalogueLine::Brands))
         return;
     msleep(PauseMs);
-    if (!fetchLine(TypesAddress(), QStringLiteral("Types")))
+    if (!fetchLine(TypesAddress(), CatalogueLine::Types))
         return;
     msleep(PauseMs);
-    if (!fetchLine(SearchParamAddress(), QStringLiteral("SearchParam")))
+    if (!fetchLine(SearchParamAddress(), CatalogueLine::SearchParam))
         return;
     // The fade never sends 0, which closes the splash.
     for (int alpha = 250; alpha >= 5; alpha -= 5) {
-        SendNotice(TargetWindow, WM_FADE, 0, alpha);
+        SendFade(TargetWindow, alpha);
         msleep(FadeStepMs);
     }
-    SendNotice(TargetWindow, WM_FADE, 0, 0);
+    SendFade(TargetWindow, 0);
 }
 
-bool TThreadSplash::fetchLine(const QByteArray& address, const QString& name) {
+bool TThreadSplash::fetchLine(const QByteArray& address, QStringView name) {
     const QString body = HttpGet(address, [this](QObject* sender, const QString& message) {
         HGT_HttpError(sender, message);
     });
     if (body.isEmpty())
         return false;
-    const QString line = name + u'=' + body;
-    SendNotice(TargetWindow, WM_TASK_DATA, 1, reinterpret_cast<qintptr>(&line));
+    const QString line = name.toString() + u'=' + body;
+    SendTaskData(TargetWindow, line);
     return true;
 }
 
@@ -112,8 +115,9 @@ void RunBootstrapPhase(CatalogueStore& store, CodeList& brands, CodeList& types)
     if (app->Terminated())
         return;
     // Closed before every line arrived (Alt+F4): there is nothing to search with.
-    for (const char* name : {"Brands", "Types", "SearchParam"}) {
-        if (store.IndexOfName(QString::fromLatin1(name)) < 0) {
+    for (const QStringView name :
+         {CatalogueLine::Brands, CatalogueLine::Types, CatalogueLine::SearchParam}) {
+        if (store.IndexOfName(name) < 0) {
             app->Terminate();
             return;
         }
@@ -122,10 +126,10 @@ void RunBootstrapPhase(CatalogueStore& store, CodeList& brands, CodeList& types)
 }
 
 void AttachCodeLists(CatalogueStore& store, CodeList& brands, CodeList& types) {
-    brands.SetDelimitedText(store.Values(u"Brands"));
+    brands.SetDelimitedText(store.Values(CatalogueLine::Brands));
     brands.Insert(0, QStringLiteral("All=所有品牌"));
-    store.AttachCodeList(u"Brands", &brands);
-    types.SetDelimitedText(store.Values(u"Types"));
+    store.AttachCodeList(CatalogueLine::Brands, &brands);
+    types.SetDelimitedText(store.Values(CatalogueLine::Types));
     types.Insert(0, QStringLiteral("All=所有类型"));
-    store.AttachCodeList(u"Types", &types);
+    store.AttachCodeList(CatalogueLine::Types, &types);
 }

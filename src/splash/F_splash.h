@@ -24,7 +24,12 @@ public:
     // The store the received lines go to; set before the splash is shown.
     CatalogueStore* Store = nullptr;
 
-    void NoticeEvent(uint message, quintptr wParam, qintptr lParam) override;
+    // Sets the alpha, low 8 bits, and repaints; 0 hides and closes the splash.
+    void FadeNotice(int alpha) override;
+    // One step of the progress bar, and the "Name=body" line into the store.
+    void TaskDataNotice(const QString& line) override;
+    // Asks the program to end.
+    void TaskFailedNotice() override;
 
 Q_SIGNALS:
     // Each alpha the splash takes, and 0 when it closes.
@@ -47,7 +52,7 @@ protected:
 
 private:
     // Fetches `address` and hands "name=body" to the splash; false on failure.
-    bool fetchLine(const QByteArray& address, const QString& name);
+    bool fetchLine(const QByteArray& address, QStringView name);
 };
 
 // The bootstrap phase of start-up: shows the splash modally, then makes the

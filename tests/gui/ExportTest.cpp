@@ -50,7 +50,7 @@ protected:
                 filters = box->nameFilters();
                 static_cast<QDialog*>(box)->accept();
             });
-        window->tbtExport->trigger();
+        window->mmExport->trigger();
         EXPECT_TRUE(dialog.acted);
         return filters;
     }

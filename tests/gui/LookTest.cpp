@@ -40,7 +40,7 @@ using Look = MainWindowFixture;
 
 TEST_F(Look, VendorLinkOpensTheVendorsAddressAndNeverTheAboutBox) {
     OpenedUrls opened;
-    QTest::mouseClick(window->ToolBar->widgetForAction(window->tbtAbout), Qt::LeftButton);
+    QTest::mouseClick(window->ToolBar->widgetForAction(window->mmContact), Qt::LeftButton);
     window->mmContact->trigger();
     EXPECT_EQ(opened.urls, (QList{QUrl(QStringLiteral(VESZTA_VENDOR_URL)),
                                   QUrl(QStringLiteral(VESZTA_VENDOR_URL))}));
@@ -95,8 +95,8 @@ TEST_F(Look, QtsOwnDialogsSpeakChinese) {
 }
 
 TEST_F(Look, EverySearchPageGetsTheSameSkinnedControls) {
-    window->tbtSearch->trigger();
-    window->tbtSearch->trigger();
+    window->mmSearch->trigger();
+    window->mmSearch->trigger();
     ASSERT_EQ(window->PageControl->Pages().size(), 3);
     for (TTabSheet* page : window->PageControl->Pages()) {
         auto* frame = qobject_cast<TFrameSearch*>(page->Frame());
@@ -134,7 +134,7 @@ TEST_F(Look, SkinHasEveryPartAndTheControlsUseThem) {
         {window->StatusBar, "statusbar"},
         {window->StatusPanel, "statuspanel"},
         {window->ToolBar, "toolpanel"},
-        {window->ToolBar->widgetForAction(window->tbtPrint), "toolbutton"},
+        {window->ToolBar->widgetForAction(window->mmPrint), "toolbutton"},
         {window->findChild<QFrame*>(u"bsSkinBevel1"_s), "bevel"},
         {window->findChild<QFrame*>(u"bsSkinBevel2"_s), "bevel"},
         {window->PageControl, "tab"},

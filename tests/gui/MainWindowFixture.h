@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         SetServicePageUrl(server->pageUrl());
         catalogue = std::make_unique<LoadedCatalogue>();
-        window = std::make_unique<TFormMain>();
+        window = std::make_unique<TFormMain>(catalogue->store);
         window->show();
     }
     void TearDown() override {
@@ -55,7 +55,7 @@ protected:
     // Show details for the selected row, and the product page it opens made
     // the active page.
     TFrameProduct* openSelectedProduct() {
-        window->tbtShowInfo->trigger();
+        window->mmInfo->trigger();
         pages().SetActivePage(pages().Pages().last());
         return lastProduct();
     }

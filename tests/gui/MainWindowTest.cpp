@@ -62,8 +62,8 @@ TEST_F(MainWindow, HasItsCaptionMenusToolsAndStatus) {
     EXPECT_EQ(tools,
               (QStringList{u"打印当前页"_s, u"导出当前页"_s, u"bsSkinBevel1"_s, u"新建查询"_s,
                            u"显示产品详细信息"_s, u"bsSkinBevel2"_s, u"关于我们"_s}));
-    for (QAction* tool : {window->tbtPrint, window->tbtExport, window->tbtSearch,
-                          window->tbtShowInfo, window->tbtAbout}) {
+    for (QAction* tool :
+         {window->mmPrint, window->mmExport, window->mmSearch, window->mmInfo, window->mmContact}) {
         EXPECT_EQ(window->ToolBar->widgetForAction(tool)->size(), QSize(25, 25));
         EXPECT_FALSE(tool->icon().pixmap(20, 20).isNull());
     }
@@ -105,7 +105,7 @@ TEST_F(MainWindow, FirstShowingOpensTheFirstSearchPageWithItsLists) {
 
 TEST_F(MainWindow, NewSearchAddsALastTabAndKeepsTheActivePage) {
     TTabSheet* first = pages().ActivePage();
-    window->tbtSearch->trigger();
+    window->mmSearch->trigger();
     window->mmSearch->trigger();
     ASSERT_EQ(pages().Pages().size(), 3);
     EXPECT_EQ(pages().ActivePage(), first);
@@ -120,7 +120,7 @@ TEST_F(MainWindow, NewSearchAddsALastTabAndKeepsTheActivePage) {
 
 TEST_F(MainWindow, ClosingTabsHidesThemAndMovesTheActivePage) {
     for (int i = 0; i < 3; ++i)
-        window->tbtSearch->trigger();
+        window->mmSearch->trigger();
     const QList<TTabSheet*> all = pages().Pages(); // A B C D
     // Double-clicking an inactive tab activates it, then closes it; the tab
     // that took its place becomes active.
@@ -169,7 +169,7 @@ TEST_F(MainWindow, DoubleClickClosesExactlyTheTabItLandsOn) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(captions[test.tab].toStdString() + ", spot " + std::to_string(int(test.spot)));
-        window = std::make_unique<TFormMain>();
+        window = std::make_unique<TFormMain>(catalogue->store);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         pages().Pages().first()->Caption = captions[0];
@@ -200,7 +200,7 @@ TEST_F(MainWindow, DoubleClickClosesExactlyTheTabItLandsOn) {
 TEST_F(MainWindow, PagesMadeInOneClockTickStillGetDistinctNames) {
     QSet<QString> names;
     for (int i = 0; i < 50; ++i)
-        window->tbtSearch->trigger();
+        window->mmSearch->trigger();
     for (TTabSheet* page : pages().Pages())
         names << page->objectName();
     EXPECT_EQ(names.size(), 51);
@@ -241,7 +241,7 @@ TEST_F(MainWindow, StatusShowsTheActiveSearchPagesRowCount) {
         waitFor([&] { return frame->DbGrid->ProductRowCount() > 0 && frame->isEnabled(); }));
     EXPECT_EQ(window->RowCountPanel->text(), u"共 %1 条"_s.arg(frame->DbGrid->model()->rowCount()));
     EXPECT_EQ(window->StatusPanel->text(), u"就绪"_s);
-    window->tbtSearch->trigger();
+    window->mmSearch->trigger();
     pages().SetActivePage(pages().Pages().last());
     EXPECT_EQ(window->RowCountPanel->text(), u"共 0 条"_s);
 }

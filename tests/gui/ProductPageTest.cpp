@@ -25,7 +25,7 @@ using ProductPage = MainWindowFixture;
 
 TEST_F(ProductPage, ShowDetailsDoesNothingWithoutASelectedProduct) {
     // An empty result table has no product ID.
-    window->tbtShowInfo->trigger();
+    window->mmInfo->trigger();
     EXPECT_EQ(pages().Pages().size(), 1);
     // No page at all.
     pages().CloseActivePage();
@@ -66,7 +66,7 @@ TEST_F(ProductPage, ShowDetailsOpensTheSelectedProductAtTheEnd) {
 
     // A product page is no search page: Show details on it does nothing.
     pages().SetActivePage(page);
-    window->tbtShowInfo->trigger();
+    window->mmInfo->trigger();
     EXPECT_EQ(pages().Pages().size(), 2);
 }
 
@@ -123,10 +123,10 @@ TEST_F(ProductPage, HeaderDoubleClickOpensTheSelectedProductAndKeepsTheOrder) {
 TEST_F(ProductPage, TwoPagesOpenedInARowShowTheirOwnProducts) {
     searchAndSelect(1);
     const QString first = searchPage()->DbGrid->DisplayedText(1, 1);
-    window->tbtShowInfo->trigger();
+    window->mmInfo->trigger();
     searchAndSelect(2);
     const QString second = searchPage()->DbGrid->DisplayedText(1, 2);
-    window->tbtShowInfo->trigger();
+    window->mmInfo->trigger();
     ASSERT_EQ(pages().Pages().size(), 3);
     auto* one = qobject_cast<TFrameProduct*>(pages().Pages()[1]->Frame());
     auto* two = qobject_cast<TFrameProduct*>(pages().Pages()[2]->Frame());
@@ -140,7 +140,7 @@ TEST_F(ProductPage, FailedRequestLeavesABlankUsablePage) {
     Server failing({Server::send(Server::response("HTTP/1.1 500 Oops", "", "x"))});
     SetServicePageUrl(failing.url());
     FakeMessageService boxes;
-    window->tbtShowInfo->trigger();
+    window->mmInfo->trigger();
     TFrameProduct* product = lastProduct();
     ASSERT_TRUE(waitFor([&] { return boxes.openCount() == 1; }));
     EXPECT_EQ(boxes.boxes[0].text, u"获取远程数据失败！"_s);
@@ -158,7 +158,7 @@ TEST_F(ProductPage, ClosedTabStillReceivesItsSheet) {
                                                        "Content-Type: text/html; charset=utf-8\r\n",
                                                        "<h1>late sheet</h1>"))});
     SetServicePageUrl(slow.url());
-    window->tbtShowInfo->trigger();
+    window->mmInfo->trigger();
     TFrameProduct* product = lastProduct();
     ASSERT_TRUE(waitFor([&] { return !slow.requests().empty(); }));
     EXPECT_TRUE(
@@ -178,7 +178,7 @@ TEST_F(ProductPage, PrintRoutesAndTheirMessages) {
     Server slow({Server::stall()});
     SetServicePageUrl(slow.url());
     openSelectedProduct();
-    window->tbtPrint->trigger();
+    window->mmPrint->trigger();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, u"提示"_s);
     EXPECT_EQ(boxes.boxes[0].text, u"数据加载未完成，暂时无法打印！"_s);
@@ -187,7 +187,7 @@ TEST_F(ProductPage, PrintRoutesAndTheirMessages) {
     if (QPrinterInfo::defaultPrinter().isNull()) {
         pages().SetActivePage(pages().Pages().first());
         // Clicked, so that the error travels the way a user's click does.
-        QTest::mouseClick(window->ToolBar->widgetForAction(window->tbtPrint), Qt::LeftButton);
+        QTest::mouseClick(window->ToolBar->widgetForAction(window->mmPrint), Qt::LeftButton);
         ASSERT_EQ(boxes.boxes.size(), 2u);
         EXPECT_EQ(boxes.boxes[1].caption, u"Veszta 轴承型号查询系统"_s);
         EXPECT_EQ(boxes.boxes[1].text, u"没有可用的打印机."_s);
@@ -268,7 +268,7 @@ TEST_F(ProductPage, EveryPrintOfTheSheetKeepsMarginsOfTenMillimetres) {
             box->printer()->setOutputFileName(printed);
             box->done(QDialog::Accepted);
         });
-    window->tbtPrint->trigger();
+    window->mmPrint->trigger();
     ASSERT_TRUE(dialog.acted);
     ASSERT_TRUE(waitFor([&] { return QFile(printed).size() > 0; }, 30000));
     // The preview prints on a printer of the same layout.

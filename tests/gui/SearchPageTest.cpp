@@ -35,7 +35,7 @@ protected:
     }
 
     std::unique_ptr<TFrameSearch> newPage() {
-        auto page = std::make_unique<TFrameSearch>();
+        auto page = std::make_unique<TFrameSearch>(SearchCatalogue::Of(catalogue->store));
         page->show();
         return page;
     }

@@ -24,7 +24,7 @@ TEST(Notices, MessageNumbers) {
 
 TEST(Notices, FromTheGuiThreadTheTargetHandlesTheNoticeAtOnce) {
     NoticeRecorder target;
-    EXPECT_TRUE(SendNotice(target.Handle(), WM_TASK_DATA, 0, 0));
+    EXPECT_TRUE(SendTaskStarted(target.Handle()));
     ASSERT_EQ(target.notices.size(), 1u);
     EXPECT_EQ(target.notices[0].thread, QThread::currentThread());
 }
@@ -34,7 +34,7 @@ TEST(Notices, FromAWorkerTheSenderWaitsUntilTheGuiThreadHasHandledIt) {
     std::atomic<bool> returned{false};
     QString text = u"body"_s;
     std::thread worker([&] {
-        EXPECT_TRUE(SendNotice(target.Handle(), WM_TASK_DATA, 1, reinterpret_cast<qintptr>(&text)));
+        EXPECT_TRUE(SendTaskData(target.Handle(), text));
         returned = true;
     });
     // The handler sees the sender still waiting.
@@ -54,9 +54,9 @@ TEST(Notices, ANoticeToAHandleThatIsGoneIsLost) {
         NoticeRecorder target;
         handle = target.Handle();
     }
-    EXPECT_FALSE(SendNotice(handle, WM_TASK_DATA, 0, 0));
-    EXPECT_FALSE(SendNotice(0, WM_TASK_DATA, 0, 0));
-    std::thread worker([handle] { EXPECT_FALSE(SendNotice(handle, WM_TASK_DATA, 0, 0)); });
+    EXPECT_FALSE(SendTaskStarted(handle));
+    EXPECT_FALSE(SendTaskStarted(0));
+    std::thread worker([handle] { EXPECT_FALSE(SendTaskStarted(handle)); });
     worker.join();
 }
 
@@ -69,7 +69,7 @@ TEST(Notices, ATargetDestroyedWhileASendWaitsReleasesTheSender) {
         std::atomic<int> result{-1};
         std::thread worker([&sending, &result, handle = target->Handle()] {
             sending = true;
-            result = SendNotice(handle, WM_TASK_DATA, 0, 0) ? 1 : 0;
+            result = SendTaskStarted(handle) ? 1 : 0;
         });
         while (!sending)
             std::this_thread::yield();

@@ -29,17 +29,20 @@ public:
         }
     };
 
-    void NoticeEvent(uint message, quintptr wParam, qintptr lParam) override {
-        QString text;
-        if (message == WM_TASK_DATA && wParam == 1)
-            text = *reinterpret_cast<const QString*>(lParam);
+    void FadeNotice(int alpha) override { record(WM_FADE, quintptr(alpha), {}); }
+    void TaskStartedNotice() override { record(WM_TASK_DATA, 0, {}); }
+    void TaskDataNotice(const QString& text) override { record(WM_TASK_DATA, 1, text); }
+    void TaskFailedNotice() override { record(WM_TASK_FAILED, 0, {}); }
+
+    std::vector<Notice> notices;
+    std::function<void()> onNotice;
+
+private:
+    void record(uint message, quintptr wParam, const QString& text) {
         notices.push_back({message, wParam, text, QThread::currentThread()});
         if (onNotice)
             onNotice();
     }
-
-    std::vector<Notice> notices;
-    std::function<void()> onNotice;
 };
 
 inline NoticeRecorder::Notice started() {

@@ -1,8 +1,5 @@
 #include "BusySpinner.h"
 
-#include "Fonts.h"
-
-#include <QLabel>
 #include <QPainter>
 #include <QTimerEvent>
 
@@ -46,14 +43,4 @@ void BusySpinner::timerEvent(QTimerEvent* event) {
         return QWidget::timerEvent(event);
     step_ = (step_ + 1) % Segments;
     update();
-}
-
-void SetUpLoadingPanel(QWidget& panel, QLabel& label) {
-    label.setFont(Tahoma(13, true));
-    panel.setPalette(QPalette(Qt::white));
-    QPalette text = label.palette();
-    text.setColor(QPalette::Disabled, QPalette::WindowText,
-                  text.color(QPalette::Active, QPalette::WindowText));
-    label.setPalette(text);
-    panel.raise();
 }

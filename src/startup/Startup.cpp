@@ -15,8 +15,8 @@ const char16_t* const ModelTypeText =
 
 void AddModelTypes(CatalogueStore& store, CodeList& modelTypes) {
     modelTypes.SetDelimitedText(QStringView(ModelTypeText));
-    store.Add(QStringLiteral("ModelType=") + modelTypes.DelimitedText());
-    store.AttachCodeList(u"ModelType", &modelTypes);
+    store.Add(CatalogueLine::ModelType.toString() + u'=' + modelTypes.DelimitedText());
+    store.AttachCodeList(CatalogueLine::ModelType, &modelTypes);
 }
 
 namespace {
@@ -35,7 +35,7 @@ void runApplication(Application& app, CatalogueStore& store, CodeList& brands, C
     }
     app.Title = Application::DefaultTitle;
 
-    TFormMain main;
+    TFormMain main(store);
     instance.SetWindow(&main);
     RunBootstrapPhase(store, brands, types);
     if (app.Terminated())

@@ -4,8 +4,6 @@
 #include <QColor>
 #include <QWidget>
 
-class QLabel;
-
 // A circular busy indicator: a ring of segments whose head turns one step
 // every interval while the indicator is visible.
 class BusySpinner : public QWidget {
@@ -34,9 +32,3 @@ private:
     int interval_ = 150;
     int step_ = 0;
 };
-
-// Sets up a page's loading panel, the white box with the spinner and its
-// "载入中..." label, above the page's other controls. The label keeps the
-// window-text colour while its page is disabled, as it always is while the
-// panel shows.
-void SetUpLoadingPanel(QWidget& panel, QLabel& label);
