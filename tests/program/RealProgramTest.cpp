@@ -227,11 +227,18 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, RealProgram, testing::Bool
                              return managed.param ? "Openbox" : "BareX";
                          });
 
-TEST(RealProgramWithService, SearchFailingWhileTheAboutBoxIsOpen) {
+// The catalogue service up on the client's address before the program starts.
+class RealProgramWithService : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server->started()) << server->banner().toStdString(); }
+
     const Desktop desktop;
     QTemporaryDir runtime;
-    auto server = std::make_unique<ServerProcess>(QStringList{}, ServicePort);
-    ASSERT_TRUE(server->started()) << server->banner().toStdString();
+    std::unique_ptr<ServerProcess> server =
+        std::make_unique<ServerProcess>(QStringList{u"--quiet"_s}, ServicePort);
+};
+
+TEST_F(RealProgramWithService, SearchFailingWhileTheAboutBoxIsOpen) {
     Veszta veszta(desktop, runtime);
     const QString main = desktop.waitForWindow(MainWindowName);
     ASSERT_FALSE(main.isEmpty());
@@ -259,7 +266,7 @@ TEST(RealProgramWithService, SearchFailingWhileTheAboutBoxIsOpen) {
     desktop.keys({u"Escape"_s});
     ASSERT_TRUE(desktop.waitUntilGone(u"^关于\\.\\.\\.$"_s));
     // The page takes a click again: its search reaches a new server.
-    ServerProcess again({}, ServicePort);
+    ServerProcess again({}, ServicePort); // with its access log
     ASSERT_TRUE(again.started());
     desktop.click(main, searchButton);
     EXPECT_TRUE(waitFor([&] { return again.errorOutput(100).contains("T=Search"); }))
@@ -267,29 +274,21 @@ TEST(RealProgramWithService, SearchFailingWhileTheAboutBoxIsOpen) {
     EXPECT_TRUE(veszta.running());
 }
 
-TEST(RealProgramWithService, EscapeOnTheSplashDoesNothing) {
-    const Desktop desktop;
-    QTemporaryDir runtime;
-    ServerProcess server({u"--quiet"_s}, ServicePort);
-    ASSERT_TRUE(server.started());
+TEST_F(RealProgramWithService, EscapeOnTheSplashDoesNothing) {
     // The start waits on the first fetch while the server is stopped.
-    signal(server, SIGSTOP);
+    signal(*server, SIGSTOP);
     Veszta veszta(desktop, runtime);
     const QString splash = desktop.waitForWindow(u"^FormSplash$"_s);
     ASSERT_FALSE(splash.isEmpty());
 
     desktop.focus(splash);
     desktop.keys({u"Escape"_s});
-    signal(server, SIGCONT);
+    signal(*server, SIGCONT);
     EXPECT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty()) << "the start did not go on";
     EXPECT_TRUE(veszta.running());
 }
 
-TEST(RealProgramWithService, SecondInstanceIsRefusedWithItsBox) {
-    const Desktop desktop;
-    QTemporaryDir runtime;
-    ServerProcess server({u"--quiet"_s}, ServicePort);
-    ASSERT_TRUE(server.started());
+TEST_F(RealProgramWithService, SecondInstanceIsRefusedWithItsBox) {
     Veszta first(desktop, runtime);
     ASSERT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());
 
