@@ -44,12 +44,6 @@ CREATE INDEX product_brand_designation ON product(brand_designation);
 ANALYZE;
 )sql";
 
-const char* const ProductColumns =
-    "p.id, p.brand_id, p.type_id, p.designation, p.old_designation, p.brand_designation, "
-    "p.d, p.outer_d, p.width, p.dynamic_load, p.static_load, p.limiting_speed, p.mass, "
-    "b.name, t.name FROM product p JOIN brand b ON b.id = p.brand_id "
-    "JOIN product_type t ON t.id = p.type_id";
-
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     throw std::runtime_error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
@@ -81,25 +75,8 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    // Binds from 1 on; resets the statement first.
     Statement& reset() {
         sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-        next_ = 1;
-        return *this;
-    }
-    Statement& bind(qint64 value) {
-        sqlite3_bind_int64(statement_, next_++, value);
-        return *this;
-    }
-    Statement& bind(double value) {
-        sqlite3_bind_double(statement_, next_++, value);
-        return *this;
-    }
-    Statement& bind(const QString& value) {
-        const QByteArray utf8 = value.toUtf8();
-        sqlite3_bind_text(statement_, next_++, utf8.constData(), int(utf8.size()),
-                          SQLITE_TRANSIENT);
         return *this;
     }
     bool step() {
@@ -115,7 +92,6 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
-    int next_ = 1;
 };
 
 CatalogueConnection::CatalogueConnection(sqlite3* db)
@@ -151,101 +127,41 @@ std::vector<ProductType> CatalogueConnection::types() {
     return list;
 }
 
-namespace {
-
-ProductRecord recordOf(sqlite3_stmt* row) {
-    ProductRecord record;
-    Product& p = record.product;
-    p.id = sqlite3_column_int(row, 0);
-    p.brandId = sqlite3_column_int(row, 1);
-    p.typeId = sqlite3_column_int(row, 2);
-    p.designation = textColumn(row, 3);
-    p.oldDesignation = textColumn(row, 4);
-    p.brandDesignation = textColumn(row, 5);
-    p.d = sqlite3_column_double(row, 6);
-    p.D = sqlite3_column_double(row, 7);
-    p.B = sqlite3_column_double(row, 8);
-    p.dynamicLoad = sqlite3_column_double(row, 9);
-    p.staticLoad = sqlite3_column_double(row, 10);
-    p.limitingSpeed = sqlite3_column_int(row, 11);
-    p.mass = sqlite3_column_double(row, 12);
-    record.brandName = textColumn(row, 13);
-    record.typeName = textColumn(row, 14);
-    return record;
+void CatalogueConnection::forEachProduct(const std::function<void(const Product&)>& take) {
+    Statement& query = statement(
+        "SELECT id, brand_id, type_id, designation, old_designation, brand_designation, d, "
+        "outer_d, width, dynamic_load, static_load, limiting_speed, mass FROM product "
+        "ORDER BY d, outer_d, width, designation, brand_id, id");
+    while (query.step()) {
+        sqlite3_stmt* const row = query.get();
+        Product p;
+        p.id = sqlite3_column_int(row, 0);
+        p.brandId = sqlite3_column_int(row, 1);
+        p.typeId = sqlite3_column_int(row, 2);
+        p.designation = textColumn(row, 3);
+        p.oldDesignation = textColumn(row, 4);
+        p.brandDesignation = textColumn(row, 5);
+        p.d = sqlite3_column_double(row, 6);
+        p.D = sqlite3_column_double(row, 7);
+        p.B = sqlite3_column_double(row, 8);
+        p.dynamicLoad = sqlite3_column_double(row, 9);
+        p.staticLoad = sqlite3_column_double(row, 10);
+        p.limitingSpeed = sqlite3_column_int(row, 11);
+        p.mass = sqlite3_column_double(row, 12);
+        take(p);
+    }
 }
 
-} // namespace
-
-std::vector<ProductRecord> CatalogueConnection::search(const SearchFilter& filter, int limit) {
-    // The statement has a condition for each criterion given, so that SQLite
-    // can use the index that fits; every value is a bound parameter.
-    std::string sql = std::string("SELECT ") + ProductColumns + " WHERE 1";
-    if (filter.brandId)
-        sql += " AND p.brand_id = ?";
-    if (filter.typeId)
-        sql += " AND p.type_id = ?";
-    if (filter.d != 0)
-        sql += " AND p.d = ?";
-    if (filter.D != 0)
-        sql += " AND p.outer_d = ?";
-    if (filter.B != 0)
-        sql += " AND p.width = ?";
-    // A prefix matches as the range [prefix, prefix + U+10FFFF) in the
-    // column's case-insensitive order, which an index serves directly.
-    const bool byModel = !filter.modelPrefix.isEmpty();
-    if (byModel) {
-        const auto range = [](const char* column) {
-            return std::string("(p.") + column + " >= @from AND p." + column + " < @to)";
-        };
-        switch (filter.modelField) {
-        case SearchFilter::ModelField::Any:
-            sql += " AND (" + range("designation") + " OR " + range("old_designation") + " OR "
-                   + range("brand_designation") + ")";
-            break;
-        case SearchFilter::ModelField::Designation:
-            sql += " AND " + range("designation");
-            break;
-        case SearchFilter::ModelField::OldDesignation:
-            sql += " AND " + range("old_designation");
-            break;
-        case SearchFilter::ModelField::BrandDesignation:
-            sql += " AND " + range("brand_designation");
-            break;
-        }
-    }
-    sql += " ORDER BY p.d, p.outer_d, p.width, p.designation, p.brand_id LIMIT @limit";
-
-    Statement& query = statement(sql);
-    if (filter.brandId)
-        query.bind(qint64(*filter.brandId));
-    if (filter.typeId)
-        query.bind(qint64(*filter.typeId));
-    for (const double size : {filter.d, filter.D, filter.B}) {
-        if (size != 0)
-            query.bind(size);
-    }
-    if (byModel) {
-        const QByteArray from = filter.modelPrefix.toUtf8();
-        const QByteArray to = from + "\xF4\x8F\xBF\xBF";
-        sqlite3_bind_text(query.get(), sqlite3_bind_parameter_index(query.get(), "@from"),
-                          from.constData(), int(from.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(query.get(), sqlite3_bind_parameter_index(query.get(), "@to"),
-                          to.constData(), int(to.size()), SQLITE_TRANSIENT);
-    }
-    sqlite3_bind_int64(query.get(), sqlite3_bind_parameter_index(query.get(), "@limit"), limit);
-
-    std::vector<ProductRecord> rows;
+std::vector<qint64> CatalogueConnection::idsByDesignation(Designation column) {
+    // Each column's NOCASE index gives its order without sorting.
+    const char* const sql[] = {"SELECT id FROM product ORDER BY designation",
+                               "SELECT id FROM product ORDER BY old_designation",
+                               "SELECT id FROM product ORDER BY brand_designation"};
+    Statement& query = statement(sql[int(column)]);
+    std::vector<qint64> ids;
     while (query.step())
-        rows.push_back(recordOf(query.get()));
-    return rows;
-}
-
-std::optional<ProductRecord> CatalogueConnection::product(qint64 id) {
-    Statement& query = statement(std::string("SELECT ") + ProductColumns + " WHERE p.id = ?");
-    query.bind(id);
-    if (!query.step())
-        return std::nullopt;
-    return recordOf(query.get());
+        ids.push_back(sqlite3_column_int64(query.get(), 0));
+    return ids;
 }
 
 qint64 CatalogueConnection::productCount() {

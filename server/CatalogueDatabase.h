@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,8 @@ struct ProductRecord {
 // One thread's connection to the catalogue, with its prepared statements.
 class CatalogueConnection {
 public:
+    enum class Designation { New, Old, Brand };
+
     explicit CatalogueConnection(sqlite3* db);
     ~CatalogueConnection();
     CatalogueConnection(const CatalogueConnection&) = delete;
@@ -43,9 +46,11 @@ public:
 
     std::vector<Brand> brands();
     std::vector<ProductType> types();
-    // At most `limit` products, ordered by size, then designation and brand.
-    std::vector<ProductRecord> search(const SearchFilter& filter, int limit);
-    std::optional<ProductRecord> product(qint64 id);
+    // Every product in the order of a search result: by size, then
+    // designation without regard to ASCII case, then brand.
+    void forEachProduct(const std::function<void(const Product&)>& take);
+    // The product IDs in the case-insensitive order of a designation.
+    std::vector<qint64> idsByDesignation(Designation column);
     qint64 productCount();
 
 private:

@@ -119,15 +119,6 @@ std::optional<double> dimensionOf(QString text) {
     return NumberRule::Parse(text, u".");
 }
 
-QString codeListBody(const std::vector<std::pair<int, QString>>& entries) {
-    QString body;
-    for (const auto& [id, name] : entries) {
-        body += CodeList::QuotedLine(QString::number(id) + u'=' + name);
-        body += u"\r\n";
-    }
-    return body;
-}
-
 class Request {
 public:
     explicit Request(std::map<QString, QString> parameters)
@@ -187,11 +178,24 @@ ServiceResponse searchResult(const std::vector<ProductRecord>& rows, int maxRows
     return {200, PlainText, GridStream::Write(table).toUtf8()};
 }
 
+template <typename Entry>
+ServiceResponse codeList(const std::vector<Entry>& entries) {
+    QString body;
+    for (const Entry& entry : entries) {
+        body += CodeList::QuotedLine(QString::number(entry.id) + u'=' + entry.name);
+        body += u"\r\n";
+    }
+    return text(200, body);
+}
+
 } // namespace
 
 CatalogueService::CatalogueService(CatalogueDatabase& database, int maxRows)
-    : database_(database)
-    , maxRows_(maxRows) {}
+    : index_(database.connection())
+    , maxRows_(maxRows)
+    , brands_(codeList(index_.brands()))
+    , types_(codeList(index_.types()))
+    , searchTemplate_(text(200, QString::fromLatin1(SearchTemplate))) {}
 
 ServiceResponse CatalogueService::Handle(std::string_view target) const {
     if (target.size() > MaxTargetLength)
@@ -208,21 +212,12 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         return error(400, "missing parameter T");
     const QString operation = request.value("T");
 
-    CatalogueConnection& catalogue = database_.connection();
-    if (operation == u"GetBrands") {
-        std::vector<std::pair<int, QString>> entries;
-        for (const Brand& brand : catalogue.brands())
-            entries.emplace_back(brand.id, brand.name);
-        return text(200, codeListBody(entries));
-    }
-    if (operation == u"GetTypes") {
-        std::vector<std::pair<int, QString>> entries;
-        for (const ProductType& type : catalogue.types())
-            entries.emplace_back(type.id, type.name);
-        return text(200, codeListBody(entries));
-    }
+    if (operation == u"GetBrands")
+        return brands_;
+    if (operation == u"GetTypes")
+        return types_;
     if (operation == u"GetSearchParam")
-        return text(200, QString::fromLatin1(SearchTemplate));
+        return searchTemplate_;
 
     if (operation == u"Search") {
         for (const char* name :
@@ -248,7 +243,7 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         filter.D = *D;
         filter.B = *B;
         const int limit = maxRows_ > 0 ? maxRows_ + 1 : GridTable::MaxRows - 3;
-        return searchResult(catalogue.search(filter, limit), maxRows_);
+        return searchResult(index_.search(filter, limit), maxRows_);
     }
 
     if (operation == u"Product") {
@@ -257,7 +252,7 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         const auto id = idOf(request.value("ID"));
         if (!id)
             return error(400, "malformed product ID");
-        const auto record = catalogue.product(*id);
+        const auto record = index_.product(*id);
         if (!record)
             return error(404, "no such product");
         return {200, "text/html; charset=gb2312",

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "CatalogueIndex.h"
+
 #include <QByteArray>
 
 #include <string_view>
-
-class CatalogueDatabase;
 
 struct ServiceResponse {
     int status = 200;
@@ -15,6 +15,8 @@ struct ServiceResponse {
 // The catalogue service page: answers GET /Parvik.html?T=... with the brand
 // and type code lists, the search template, search results as a grid stream
 // and product data sheets. Knows nothing of HTTP beyond the request target.
+// The catalogue is read into an index once; a changed catalogue file is
+// served after a restart.
 class CatalogueService {
 public:
     static constexpr std::string_view PagePath = "/Parvik.html";
@@ -23,11 +25,17 @@ public:
     // `maxRows` caps a result; 0 means no cap.
     CatalogueService(CatalogueDatabase& database, int maxRows);
 
+    qint64 productCount() const { return index_.productCount(); }
+
     // The answer to a GET of `target`, the path and query as sent. Safe to
     // call from several threads at once.
     ServiceResponse Handle(std::string_view target) const;
 
 private:
-    CatalogueDatabase& database_;
-    int maxRows_;
+    const CatalogueIndex index_;
+    const int maxRows_;
+    // The answers that never change while the catalogue is served.
+    const ServiceResponse brands_;
+    const ServiceResponse types_;
+    const ServiceResponse searchTemplate_;
 };

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     }
     std::printf("catalogue-server: serving http://%s:%d%s (%lld products)\n", host.c_str(),
                 boundPort, CatalogueService::PagePath.data(),
-                static_cast<long long>(database->connection().productCount()));
+                static_cast<long long>(service.productCount()));
     std::fflush(stdout);
 
     std::thread stopper([&server, &stopSignals] {

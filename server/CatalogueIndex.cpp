@@ -1,0 +1,191 @@
+#include "CatalogueIndex.h"
+
+#include <algorithm>
+
+namespace {
+
+// A UTF-16 unit as a key that orders like its code point, ASCII letters
+// folded to lower case: the order of SQLite's NOCASE on UTF-8.
+char32_t key(char16_t unit) {
+    if (unit >= u'A' && unit <= u'Z')
+        return unit + (u'a' - u'A');
+    if (unit >= 0xD800)
+        return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
+    return unit;
+}
+
+bool foldedLess(QStringView a, QStringView b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char32_t ka = key(a[i].unicode());
+        const char32_t kb = key(b[i].unicode());
+        if (ka != kb)
+            return ka < kb;
+    }
+    return a.size() < b.size();
+}
+
+bool foldedStartsWith(QStringView text, QStringView prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (key(text[i].unicode()) != key(prefix[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CatalogueIndex::CatalogueIndex(CatalogueConnection& catalogue)
+    : brands_(catalogue.brands())
+    , types_(catalogue.types()) {
+    for (const Brand& brand : brands_)
+        brandNames_.insert(brand.id, brand.name);
+    for (const ProductType& type : types_)
+        typeNames_.insert(type.id, type.name);
+    catalogue.forEachProduct([this](const Product& product) {
+        const auto position = Position(products_.size());
+        products_.push_back(product);
+        byId_.emplace(product.id, position);
+        byBrand_[product.brandId].push_back(position);
+        byType_[product.typeId].push_back(position);
+        byBore_.emplace_back(product.d, position);
+        byOutside_.emplace_back(product.D, position);
+        byWidth_.emplace_back(product.B, position);
+    });
+    for (SizeIndex* index : {&byBore_, &byOutside_, &byWidth_})
+        std::sort(index->begin(), index->end());
+    for (const auto& [column, positions] :
+         {std::pair{CatalogueConnection::Designation::New, &byDesignation_},
+          std::pair{CatalogueConnection::Designation::Old, &byOldDesignation_},
+          std::pair{CatalogueConnection::Designation::Brand, &byBrandDesignation_}}) {
+        positions->reserve(products_.size());
+        for (const qint64 id : catalogue.idsByDesignation(column))
+            positions->push_back(byId_.at(id));
+    }
+}
+
+ProductRecord CatalogueIndex::record(Position position) const {
+    const Product& product = products_[position];
+    return {product, brandNames_.value(product.brandId), typeNames_.value(product.typeId)};
+}
+
+std::optional<ProductRecord> CatalogueIndex::product(qint64 id) const {
+    const auto found = byId_.find(id);
+    if (found == byId_.end())
+        return std::nullopt;
+    return record(found->second);
+}
+
+bool CatalogueIndex::matches(const Product& product, const SearchFilter& filter) const {
+    if ((filter.brandId && product.brandId != *filter.brandId)
+        || (filter.typeId && product.typeId != *filter.typeId)
+        || (filter.d != 0 && product.d != filter.d) || (filter.D != 0 && product.D != filter.D)
+        || (filter.B != 0 && product.B != filter.B))
+        return false;
+    if (filter.modelPrefix.isEmpty())
+        return true;
+    const QStringView prefix = filter.modelPrefix;
+    switch (filter.modelField) {
+    case SearchFilter::ModelField::Any:
+        return foldedStartsWith(product.designation, prefix)
+               || foldedStartsWith(product.oldDesignation, prefix)
+               || foldedStartsWith(product.brandDesignation, prefix);
+    case SearchFilter::ModelField::Designation:
+        return foldedStartsWith(product.designation, prefix);
+    case SearchFilter::ModelField::OldDesignation:
+        return foldedStartsWith(product.oldDesignation, prefix);
+    case SearchFilter::ModelField::BrandDesignation:
+        return foldedStartsWith(product.brandDesignation, prefix);
+    }
+    return false;
+}
+
+CatalogueIndex::Positions CatalogueIndex::withPrefix(const Positions& byField,
+                                                     QString Product::*field,
+                                                     QStringView prefix) const {
+    const auto text = [this, field](Position position) -> QStringView {
+        return products_[position].*field;
+    };
+    const auto first = std::partition_point(
+        byField.begin(), byField.end(), [&](Position p) { return foldedLess(text(p), prefix); });
+    const auto last = std::partition_point(
+        first, byField.end(), [&](Position p) { return foldedStartsWith(text(p), prefix); });
+    Positions positions(first, last);
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+std::vector<ProductRecord> CatalogueIndex::search(const SearchFilter& filter, int limit) const {
+    // The candidates: the products of the criterion with the fewest, in
+    // result order; every other criterion is checked on each of them.
+    Positions prefixed;
+    const Positions* candidates = nullptr;
+    const auto consider = [&candidates](const Positions* positions) {
+        if (!candidates || positions->size() < candidates->size())
+            candidates = positions;
+    };
+    const Positions none;
+    if (filter.brandId) {
+        const auto found = byBrand_.find(*filter.brandId);
+        consider(found == byBrand_.end() ? &none : &found->second);
+    }
+    if (filter.typeId) {
+        const auto found = byType_.find(*filter.typeId);
+        consider(found == byType_.end() ? &none : &found->second);
+    }
+    if (!filter.modelPrefix.isEmpty()) {
+        using Field = SearchFilter::ModelField;
+        const auto add = [&](const Positions& byField, QString Product::*field) {
+            const Positions found = withPrefix(byField, field, filter.modelPrefix);
+            Positions merged;
+            std::set_union(prefixed.begin(), prefixed.end(), found.begin(), found.end(),
+                           std::back_inserter(merged));
+            prefixed = std::move(merged);
+        };
+        if (filter.modelField == Field::Any || filter.modelField == Field::Designation)
+            add(byDesignation_, &Product::designation);
+        if (filter.modelField == Field::Any || filter.modelField == Field::OldDesignation)
+            add(byOldDesignation_, &Product::oldDesignation);
+        if (filter.modelField == Field::Any || filter.modelField == Field::BrandDesignation)
+            add(byBrandDesignation_, &Product::brandDesignation);
+        consider(&prefixed);
+    }
+
+    // A size narrows by a range of its index, already in result order.
+    const SizeIndex* sizeIndex = nullptr;
+    std::pair<SizeIndex::const_iterator, SizeIndex::const_iterator> sized;
+    for (const auto& [value, index] :
+         {std::pair{filter.d, &byBore_}, std::pair{filter.D, &byOutside_},
+          std::pair{filter.B, &byWidth_}}) {
+        if (value == 0)
+            continue;
+        const auto range =
+            std::equal_range(index->begin(), index->end(), std::pair{value, Position(0)},
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (!sizeIndex || range.second - range.first < sized.second - sized.first) {
+            sizeIndex = index;
+            sized = range;
+        }
+    }
+
+    std::vector<ProductRecord> rows;
+    const auto take = [&](Position position) {
+        if (int(rows.size()) < limit && matches(products_[position], filter))
+            rows.push_back(record(position));
+        return int(rows.size()) < limit;
+    };
+    if (sizeIndex
+        && (!candidates || std::size_t(sized.second - sized.first) < candidates->size())) {
+        for (auto it = sized.first; it != sized.second && take(it->second); ++it) {
+        }
+    } else if (candidates) {
+        for (auto it = candidates->begin(); it != candidates->end() && take(*it); ++it) {
+        }
+    } else {
+        for (Position position = 0; position < products_.size() && take(position); ++position) {
+        }
+    }
+    return rows;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "CatalogueDatabase.h"
+
+#include <QHash>
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+// The catalogue held ready for searching while it is served. Every product
+// stands in the order of a search result (size, then designation without
+// regard to ASCII case, then brand), and each criterion has the positions of
+// its products, so that a search walks only the products of its most
+// selective criterion and costs by the rows it returns, not by the
+// catalogue's size. Read once from the database; never changed afterwards,
+// so any number of threads may search at once.
+class CatalogueIndex {
+public:
+    explicit CatalogueIndex(CatalogueConnection& catalogue);
+
+    const std::vector<Brand>& brands() const { return brands_; }
+    const std::vector<ProductType>& types() const { return types_; }
+    // At most `limit` products, ordered by size, then designation and brand.
+    std::vector<ProductRecord> search(const SearchFilter& filter, int limit) const;
+    std::optional<ProductRecord> product(qint64 id) const;
+    qint64 productCount() const { return qint64(products_.size()); }
+
+private:
+    using Position = quint32;
+    using Positions = std::vector<Position>;
+    // A size and the position of a product of that size; sorted, so the
+    // products of one size stand together in result order.
+    using SizeIndex = std::vector<std::pair<double, Position>>;
+
+    ProductRecord record(Position position) const;
+    bool matches(const Product& product, const SearchFilter& filter) const;
+    // The positions whose field starts with `prefix`, ASCII case ignored,
+    // in result order.
+    Positions withPrefix(const Positions& byField, QString Product::*field,
+                         QStringView prefix) const;
+
+    std::vector<Brand> brands_;
+    std::vector<ProductType> types_;
+    QHash<int, QString> brandNames_;
+    QHash<int, QString> typeNames_;
+    std::vector<Product> products_;
+    std::unordered_map<qint64, Position> byId_;
+    std::unordered_map<int, Positions> byBrand_;
+    std::unordered_map<int, Positions> byType_;
+    SizeIndex byBore_;
+    SizeIndex byOutside_;
+    SizeIndex byWidth_;
+    // Positions in the case-insensitive order of each designation.
+    Positions byDesignation_;
+    Positions byOldDesignation_;
+    Positions byBrandDesignation_;
+};
