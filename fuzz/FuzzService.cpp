@@ -1,8 +1,11 @@
-// The catalogue service on any request target, against the sample catalogue:
-// every answer has a status and a body, and nothing crashes.
+// A connection's answer to any bytes as one request, against the sample
+// catalogue: the HTTP parsing and the service behind it. Every complete
+// request gets one HTTP/1.1 response with a status below 500, and nothing
+// crashes.
 
 #include "CatalogueDatabase.h"
 #include "CatalogueService.h"
+#include "HttpServer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +14,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::unique_ptr<CatalogueDatabase> database = CatalogueDatabase::InMemory();
     static const CatalogueService service(*database, 200);
-    const ServiceResponse answer =
-        service.Handle(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (answer.status < 200 || answer.status > 499 || answer.body.isEmpty())
+    const std::string answer =
+        AnswerRequest(service, std::string_view(reinterpret_cast<const char*>(data), size));
+    if (answer.empty())
+        return 0;
+    if (answer.compare(0, 9, "HTTP/1.1 ") != 0 || answer.size() < 12 || answer[9] < '2'
+        || answer[9] > '4')
         __builtin_trap();
     return 0;
 }

@@ -131,7 +131,7 @@ void CatalogueConnection::forEachProduct(const std::function<void(const Product&
     Statement& query = statement(
         "SELECT id, brand_id, type_id, designation, old_designation, brand_designation, d, "
         "outer_d, width, dynamic_load, static_load, limiting_speed, mass FROM product "
-        "ORDER BY d, outer_d, width, designation, brand_id, id");
+        "ORDER BY id");
     while (query.step()) {
         sqlite3_stmt* const row = query.get();
         Product p;

@@ -46,8 +46,7 @@ public:
 
     std::vector<Brand> brands();
     std::vector<ProductType> types();
-    // Every product in the order of a search result: by size, then
-    // designation without regard to ASCII case, then brand.
+    // Every product, by ID.
     void forEachProduct(const std::function<void(const Product&)>& take);
     // The product IDs in the case-insensitive order of a designation.
     std::vector<qint64> idsByDesignation(Designation column);

@@ -1,6 +1,7 @@
 #include "CatalogueIndex.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -25,6 +26,10 @@ bool foldedLess(QStringView a, QStringView b) {
     return a.size() < b.size();
 }
 
+bool foldedEqual(QStringView a, QStringView b) {
+    return a.size() == b.size() && !foldedLess(a, b) && !foldedLess(b, a);
+}
+
 bool foldedStartsWith(QStringView text, QStringView prefix) {
     if (text.size() < prefix.size())
         return false;
@@ -44,26 +49,75 @@ CatalogueIndex::CatalogueIndex(CatalogueConnection& catalogue)
         brandNames_.insert(brand.id, brand.name);
     for (const ProductType& type : types_)
         typeNames_.insert(type.id, type.name);
-    catalogue.forEachProduct([this](const Product& product) {
+    // Stored in the order of their IDs: a table of the ID range finds one
+    // at once where the IDs are dense, a binary search elsewhere.
+    std::vector<Product> stored;
+    catalogue.forEachProduct([&stored](const Product& product) { stored.push_back(product); });
+    const qint64 firstId = stored.empty() ? 0 : stored.front().id;
+    const qint64 span = stored.empty() ? 0 : stored.back().id - firstId + 1;
+    std::vector<Position> storedAtId;
+    if (span <= 4 * qint64(stored.size())) {
+        storedAtId.resize(std::size_t(span));
+        for (Position i = 0; i < stored.size(); ++i)
+            storedAtId[std::size_t(stored[i].id - firstId)] = i;
+    }
+    const auto storedAt = [&](qint64 id) {
+        if (!storedAtId.empty())
+            return storedAtId[std::size_t(id - firstId)];
+        return Position(std::lower_bound(stored.begin(), stored.end(), id,
+                                         [](const Product& p, qint64 key) { return p.id < key; })
+                        - stored.begin());
+    };
+
+    // The result order: size, then designation (equal ones, ASCII case
+    // ignored, share a rank), brand and ID. Ranking from the column's own
+    // index keeps strings out of the sort.
+    const std::vector<qint64> designationOrder =
+        catalogue.idsByDesignation(CatalogueConnection::Designation::New);
+    std::vector<Position> designationRank(stored.size());
+    for (std::size_t i = 0, rank = 0; i < designationOrder.size(); ++i) {
+        const Position at = storedAt(designationOrder[i]);
+        if (i > 0
+            && !foldedEqual(stored[at].designation,
+                            stored[storedAt(designationOrder[i - 1])].designation))
+            ++rank;
+        designationRank[at] = Position(rank);
+    }
+    std::vector<Position> order(stored.size());
+    for (Position i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](Position a, Position b) {
+        const Product& x = stored[a];
+        const Product& y = stored[b];
+        return std::tie(x.d, x.D, x.B, designationRank[a], x.brandId, x.id)
+               < std::tie(y.d, y.D, y.B, designationRank[b], y.brandId, y.id);
+    });
+
+    products_.reserve(stored.size());
+    std::vector<Position> positionOf(stored.size());
+    for (const Position from : order) {
         const auto position = Position(products_.size());
-        products_.push_back(product);
-        byId_.emplace(product.id, position);
+        positionOf[from] = position;
+        products_.push_back(std::move(stored[from]));
+        const Product& product = products_.back();
+        byId_.emplace_back(product.id, position);
         byBrand_[product.brandId].push_back(position);
         byType_[product.typeId].push_back(position);
         byBore_.emplace_back(product.d, position);
         byOutside_.emplace_back(product.D, position);
         byWidth_.emplace_back(product.B, position);
-    });
+    }
     for (SizeIndex* index : {&byBore_, &byOutside_, &byWidth_})
         std::sort(index->begin(), index->end());
-    for (const auto& [column, positions] :
-         {std::pair{CatalogueConnection::Designation::New, &byDesignation_},
-          std::pair{CatalogueConnection::Designation::Old, &byOldDesignation_},
-          std::pair{CatalogueConnection::Designation::Brand, &byBrandDesignation_}}) {
-        positions->reserve(products_.size());
-        for (const qint64 id : catalogue.idsByDesignation(column))
-            positions->push_back(byId_.at(id));
-    }
+    std::sort(byId_.begin(), byId_.end());
+    const auto fill = [&](const std::vector<qint64>& ids, Positions& positions) {
+        positions.reserve(ids.size());
+        for (const qint64 id : ids)
+            positions.push_back(positionOf[storedAt(id)]);
+    };
+    fill(designationOrder, byDesignation_);
+    fill(catalogue.idsByDesignation(CatalogueConnection::Designation::Old), byOldDesignation_);
+    fill(catalogue.idsByDesignation(CatalogueConnection::Designation::Brand), byBrandDesignation_);
 }
 
 ProductRecord CatalogueIndex::record(Position position) const {
@@ -72,8 +126,8 @@ ProductRecord CatalogueIndex::record(Position position) const {
 }
 
 std::optional<ProductRecord> CatalogueIndex::product(qint64 id) const {
-    const auto found = byId_.find(id);
-    if (found == byId_.end())
+    const auto found = std::lower_bound(byId_.begin(), byId_.end(), std::pair{id, Position(0)});
+    if (found == byId_.end() || found->first != id)
         return std::nullopt;
     return record(found->second);
 }

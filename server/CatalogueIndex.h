@@ -45,7 +45,7 @@ private:
     QHash<int, QString> brandNames_;
     QHash<int, QString> typeNames_;
     std::vector<Product> products_;
-    std::unordered_map<qint64, Position> byId_;
+    std::vector<std::pair<qint64, Position>> byId_; // sorted
     std::unordered_map<int, Positions> byBrand_;
     std::unordered_map<int, Positions> byType_;
     SizeIndex byBore_;

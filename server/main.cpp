@@ -2,19 +2,13 @@
 
 #include "CatalogueDatabase.h"
 #include "CatalogueService.h"
+#include "HttpServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <httplib.h>
-
-#include <cerrno>
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -79,72 +73,19 @@ int main(int argc, char** argv) {
     }
     const CatalogueService service(*database, maxRows);
 
-    // Signals go to one thread, which stops the server; the others never see them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    httplib::Server server;
-    // A thread per open connection: enough that clients holding connections
-    // idle cannot keep others waiting.
-    server.new_task_queue = [] { return new httplib::ThreadPool(256); };
-    // Accepted connections inherit TCP_NODELAY: a response leaves in two
-    // writes, and Nagle's algorithm would hold the second for the peer's
-    // delayed acknowledgement. The port is reused after a restart but never
-    // shared with a second process (no SO_REUSEPORT, which the library's
-    // defaults would set), so a taken port is an error.
-    server.set_socket_options([](socket_t socket) {
-        const int on = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    });
-    server.set_keep_alive_max_count(1000);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    server.Get(".*", [&service](const httplib::Request& request, httplib::Response& response) {
-        ServiceResponse answer;
-        try {
-            answer = service.Handle(request.target);
-        } catch (const std::exception&) {
-            answer = {500, "text/plain; charset=utf-8", "internal error\n"};
-        }
-        response.status = answer.status;
-        response.set_content(answer.body.constData(), std::size_t(answer.body.size()),
-                             answer.contentType.constData());
-    });
-    if (!parser.isSet(QStringLiteral("quiet"))) {
-        server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-            std::fprintf(stderr, "%s \"%s %s %s\" %d %zu\n", request.remote_addr.c_str(),
-                         request.method.c_str(), request.target.c_str(), request.version.c_str(),
-                         response.status, response.body.size());
-        });
-    }
-
-    errno = 0;
-    const int boundPort =
-        port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
-    if (boundPort < 0) {
-        const int reason = errno;
+    HttpServer server(service, !parser.isSet(QStringLiteral("quiet")));
+    int boundPort = 0;
+    try {
+        boundPort = server.Listen(host, port);
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "catalogue-server: cannot listen on %s:%d: %s\n", host.c_str(), port,
-                     reason ? std::strerror(reason) : "no usable address");
+                     error.what());
         return 1;
     }
     std::printf("catalogue-server: serving http://%s:%d%s (%lld products)\n", host.c_str(),
                 boundPort, CatalogueService::PagePath.data(),
                 static_cast<long long>(service.productCount()));
     std::fflush(stdout);
-
-    std::thread stopper([&server, &stopSignals] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        server.stop();
-    });
-    server.listen_after_bind();
-    // Wakes the signal thread when the server ended on its own.
-    if (server.is_running() == false)
-        pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    server.Run(int(std::max(1U, std::thread::hardware_concurrency())));
     return 0;
 }

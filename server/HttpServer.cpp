@@ -1,0 +1,275 @@
+#include "HttpServer.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+constexpr std::size_t MaxHeadBytes = 16 * 1024;
+constexpr std::size_t MaxBodyBytes = 16 * 1024;
+constexpr std::size_t MaxTargetBytes = 8192;
+constexpr auto IdleTimeout = std::chrono::seconds(5);
+constexpr int MaxRequestsPerConnection = 1000;
+
+using Request = http::request<http::string_body>;
+
+// A response as it goes on the wire, with what the access log tells of it.
+struct Reply {
+    std::string bytes;
+    int status = 0;
+    std::size_t bodySize = 0;
+    bool keepAlive = false;
+};
+
+Reply reply(int status, std::string_view contentType, std::string_view body, bool withBody,
+            bool keepAlive) {
+    Reply answer{{}, status, body.size(), keepAlive};
+    std::string& out = answer.bytes;
+    out.reserve(160 + (withBody ? body.size() : 0));
+    out += "HTTP/1.1 ";
+    out += std::to_string(status);
+    out += ' ';
+    const beast::string_view phrase = http::obsolete_reason(http::int_to_status(unsigned(status)));
+    out.append(phrase.data(), phrase.size());
+    out += "\r\n";
+    if (!keepAlive)
+        out += "Connection: close\r\n";
+    out += "Content-Length: ";
+    out += std::to_string(body.size());
+    out += "\r\n";
+    if (!contentType.empty()) {
+        out += "Content-Type: ";
+        out += contentType;
+        out += "\r\n";
+    }
+    if (keepAlive)
+        out += "Keep-Alive: timeout=5, max=1000\r\n";
+    out += "\r\n";
+    if (withBody)
+        out += body;
+    return answer;
+}
+
+// A request that could not be read: the connection ends after the answer.
+Reply badRequest() {
+    return reply(400, {}, {}, true, false);
+}
+
+Reply answer(const CatalogueService& service, const Request& request, bool keepAlive) {
+    if (request.version() != 10 && request.version() != 11)
+        return badRequest();
+    if (request.target().size() > MaxTargetBytes)
+        return reply(414, {}, {}, true, keepAlive);
+    const bool head = request.method() == http::verb::head;
+    if (request.method() != http::verb::get && !head)
+        return reply(404, {}, {}, true, keepAlive);
+    ServiceResponse response;
+    try {
+        response =
+            service.Handle(std::string_view(request.target().data(), request.target().size()));
+    } catch (const std::exception&) {
+        response = {500, "text/plain; charset=utf-8", "internal error\n"};
+    }
+    return reply(response.status,
+                 std::string_view(response.contentType.constData(),
+                                  std::size_t(response.contentType.size())),
+                 std::string_view(response.body.constData(), std::size_t(response.body.size())),
+                 !head, keepAlive);
+}
+
+bool isParseError(const beast::error_code& error) {
+    return error.category() == http::make_error_code(http::error::bad_target).category()
+           && error != http::error::end_of_stream;
+}
+
+void prepare(http::request_parser<http::string_body>& parser) {
+    parser.header_limit(MaxHeadBytes);
+    parser.body_limit(MaxBodyBytes);
+}
+
+// One connection: reads a request, answers it, and reads the next while the
+// client keeps the connection.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, const CatalogueService& service, bool log)
+        : stream_(std::move(socket))
+        , service_(service)
+        , log_(log) {}
+
+    void start() {
+        if (log_) {
+            beast::error_code ignored;
+            remote_ = stream_.socket().remote_endpoint(ignored).address().to_string();
+        }
+        read();
+    }
+
+private:
+    void read() {
+        parser_.emplace();
+        prepare(*parser_);
+        stream_.expires_after(IdleTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             self->onRead(error);
+                         });
+    }
+
+    void onRead(const beast::error_code& error) {
+        if (error && !isParseError(error)) {
+            close();
+            return;
+        }
+        Reply answered = badRequest();
+        if (!error) {
+            const Request& request = parser_->get();
+            answered = answer(service_, request,
+                              request.keep_alive() && ++served_ < MaxRequestsPerConnection);
+            if (log_)
+                std::fprintf(stderr, "%s \"%s %s HTTP/%u.%u\" %d %zu\n", remote_.c_str(),
+                             std::string(request.method_string()).c_str(),
+                             std::string(request.target()).c_str(), request.version() / 10,
+                             request.version() % 10, answered.status, answered.bodySize);
+        }
+        out_ = std::move(answered.bytes);
+        keepAlive_ = answered.keepAlive;
+        stream_.expires_after(IdleTimeout);
+        asio::async_write(stream_, asio::buffer(out_),
+                          [self = shared_from_this()](beast::error_code written, std::size_t) {
+                              if (written || !self->keepAlive_)
+                                  self->close();
+                              else
+                                  self->read();
+                          });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_{MaxHeadBytes + MaxBodyBytes};
+    std::optional<http::request_parser<http::string_body>> parser_;
+    const CatalogueService& service_;
+    const bool log_;
+    std::string remote_;
+    std::string out_;
+    bool keepAlive_ = false;
+    int served_ = 0;
+};
+
+} // namespace
+
+class HttpServer::Impl {
+public:
+    Impl(const CatalogueService& service, bool log)
+        : service_(service)
+        , log_(log) {}
+
+    int listen(const std::string& host, int port) {
+        beast::error_code error;
+        asio::ip::address address = asio::ip::make_address(host, error);
+        if (error) {
+            tcp::resolver resolver(acceptContext_);
+            const auto found = resolver.resolve(host, std::to_string(port), error);
+            if (error || found.empty())
+                throw std::runtime_error(error ? error.message() : "no such host");
+            address = found.begin()->endpoint().address();
+        }
+        const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+        // Reused after a restart, never shared with a second process.
+        if (acceptor_.open(endpoint.protocol(), error)
+            || acceptor_.set_option(asio::socket_base::reuse_address(true), error)
+            || acceptor_.bind(endpoint, error)
+            || acceptor_.listen(asio::socket_base::max_listen_connections, error))
+            throw std::runtime_error(error.message());
+        return acceptor_.local_endpoint().port();
+    }
+
+    void run(int threads) {
+        // Every connection lives on one of the threads' own event loops.
+        std::vector<std::unique_ptr<asio::io_context>> loops;
+        std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+        for (int i = 0; i < std::max(threads, 1); ++i) {
+            loops.push_back(std::make_unique<asio::io_context>(1));
+            busy.push_back(asio::make_work_guard(*loops.back()));
+        }
+        asio::signal_set stop(acceptContext_, SIGINT, SIGTERM);
+        stop.async_wait([&](const beast::error_code&, int) {
+            acceptor_.close();
+            busy.clear();
+            for (const auto& loop : loops)
+                loop->stop();
+        });
+        accept(loops);
+        std::vector<std::thread> running;
+        for (const auto& loop : loops)
+            running.emplace_back([&loop] { loop->run(); });
+        acceptContext_.run();
+        for (std::thread& thread : running)
+            thread.join();
+    }
+
+private:
+    void accept(const std::vector<std::unique_ptr<asio::io_context>>& loops) {
+        asio::io_context& loop = *loops[next_++ % loops.size()];
+        acceptor_.async_accept(loop, [this, &loops](beast::error_code error, tcp::socket socket) {
+            if (!acceptor_.is_open())
+                return;
+            if (!error) {
+                // Responses leave in one write; no delay waiting for more.
+                socket.set_option(tcp::no_delay(true), error);
+                const auto executor = socket.get_executor();
+                auto session = std::make_shared<Session>(std::move(socket), service_, log_);
+                asio::post(executor, [session] { session->start(); });
+            }
+            accept(loops);
+        });
+    }
+
+    const CatalogueService& service_;
+    const bool log_;
+    asio::io_context acceptContext_{1};
+    tcp::acceptor acceptor_{acceptContext_};
+    std::size_t next_ = 0;
+};
+
+HttpServer::HttpServer(const CatalogueService& service, bool log)
+    : impl_(std::make_unique<Impl>(service, log)) {}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::Listen(const std::string& host, int port) {
+    return impl_->listen(host, port);
+}
+
+void HttpServer::Run(int threads) {
+    impl_->run(threads);
+}
+
+std::string AnswerRequest(const CatalogueService& service, std::string_view request) {
+    http::request_parser<http::string_body> parser;
+    prepare(parser);
+    parser.eager(true);
+    beast::error_code error;
+    std::size_t used = 0;
+    while (!error && !parser.is_done() && used < request.size())
+        used += parser.put(asio::buffer(request.substr(used)), error);
+    if (error == http::error::need_more || (!error && !parser.is_done()))
+        return {};
+    if (error)
+        return badRequest().bytes;
+    return answer(service, parser.get(), parser.get().keep_alive()).bytes;
+}
