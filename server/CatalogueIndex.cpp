@@ -171,7 +171,7 @@ CatalogueIndex::Positions CatalogueIndex::withPrefix(const Positions& byField,
     return positions;
 }
 
-std::vector<ProductRecord> CatalogueIndex::search(const SearchFilter& filter, int limit) const {
+CatalogueIndex::Positions CatalogueIndex::search(const SearchFilter& filter, int limit) const {
     // The candidates: the products of the criterion with the fewest, in
     // result order; every other criterion is checked on each of them.
     Positions prefixed;
@@ -224,10 +224,10 @@ std::vector<ProductRecord> CatalogueIndex::search(const SearchFilter& filter, in
         }
     }
 
-    std::vector<ProductRecord> rows;
+    Positions rows;
     const auto take = [&](Position position) {
         if (int(rows.size()) < limit && matches(products_[position], filter))
-            rows.push_back(record(position));
+            rows.push_back(position);
         return int(rows.size()) < limit;
     };
     if (sizeIndex

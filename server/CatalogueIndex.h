@@ -19,21 +19,23 @@ class CatalogueIndex {
 public:
     explicit CatalogueIndex(CatalogueConnection& catalogue);
 
+    // A product's place in result order, from 0.
+    using Position = quint32;
+    using Positions = std::vector<Position>;
+
     const std::vector<Brand>& brands() const { return brands_; }
     const std::vector<ProductType>& types() const { return types_; }
     // At most `limit` products, ordered by size, then designation and brand.
-    std::vector<ProductRecord> search(const SearchFilter& filter, int limit) const;
+    Positions search(const SearchFilter& filter, int limit) const;
     std::optional<ProductRecord> product(qint64 id) const;
+    ProductRecord record(Position position) const;
     qint64 productCount() const { return qint64(products_.size()); }
 
 private:
-    using Position = quint32;
-    using Positions = std::vector<Position>;
     // A size and the position of a product of that size; sorted, so the
     // products of one size stand together in result order.
     using SizeIndex = std::vector<std::pair<double, Position>>;
 
-    ProductRecord record(Position position) const;
     bool matches(const Product& product, const SearchFilter& filter) const;
     // The positions whose field starts with `prefix`, ASCII case ignored,
     // in result order.

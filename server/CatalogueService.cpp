@@ -2,7 +2,6 @@
 
 #include "CatalogueDatabase.h"
 #include "CodeList.h"
-#include "GridStream.h"
 #include "GridTable.h"
 #include "ProductPage.h"
 #include "SearchQuery.h"
@@ -134,50 +133,6 @@ private:
     std::map<QString, QString> parameters_;
 };
 
-const QString Headers[] = {
-    QStringLiteral("序号"),      QStringLiteral("产品编号"),  QStringLiteral("型号"),
-    QStringLiteral("品牌"),      QStringLiteral("类型"),      QStringLiteral("内径d(mm)"),
-    QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"), QStringLiteral("旧型号"),
-    QStringLiteral("品牌型号"),  QStringLiteral("重量(kg)")};
-const int ColumnWidths[] = {40, 70, 110, 120, 110, 70, 70, 70, 90, 130, 70};
-
-ServiceResponse searchResult(const std::vector<ProductRecord>& rows, int maxRows) {
-    const bool cut = maxRows > 0 && int(rows.size()) > maxRows;
-    const int shown = cut ? maxRows : int(rows.size());
-    GridTable table;
-    table.setColumnCount(int(std::size(Headers)));
-    // At least one row below the header: a table of one row would lose its
-    // header row in the client for good.
-    table.setRowCount(1 + std::max(shown + (cut ? 1 : 0), 1));
-    for (int column = 0; column < table.columnCount(); ++column) {
-        table.setCell(column, 0, Headers[column]);
-        table.setColumnWidth(column, ColumnWidths[column]);
-    }
-    for (int i = 0; i < shown; ++i) {
-        const ProductRecord& record = rows[std::size_t(i)];
-        const Product& p = record.product;
-        const QString cells[] = {QString::number(i + 1),
-                                 QString::number(p.id),
-                                 p.designation,
-                                 record.brandName,
-                                 record.typeName,
-                                 NumberRule::FormatGeneral(p.d, u"."),
-                                 NumberRule::FormatGeneral(p.D, u"."),
-                                 NumberRule::FormatGeneral(p.B, u"."),
-                                 p.oldDesignation,
-                                 p.brandDesignation,
-                                 NumberRule::FormatGeneral(p.mass, u".")};
-        for (int column = 0; column < int(std::size(cells)); ++column)
-            table.setCell(column, i + 1, cells[column]);
-    }
-    // A last row without a product ID, which Show details passes over.
-    if (cut)
-        table.setCell(2, shown + 1, QStringLiteral("仅显示前 %1 条结果").arg(maxRows));
-    else if (shown == 0)
-        table.setCell(2, 1, QStringLiteral("没有找到符合条件的轴承"));
-    return {200, PlainText, GridStream::Write(table).toUtf8()};
-}
-
 template <typename Entry>
 ServiceResponse codeList(const std::vector<Entry>& entries) {
     QString body;
@@ -192,6 +147,7 @@ ServiceResponse codeList(const std::vector<Entry>& entries) {
 
 CatalogueService::CatalogueService(CatalogueDatabase& database, int maxRows)
     : index_(database.connection())
+    , writer_(index_)
     , maxRows_(maxRows)
     , brands_(codeList(index_.brands()))
     , types_(codeList(index_.types()))
@@ -243,7 +199,7 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         filter.D = *D;
         filter.B = *B;
         const int limit = maxRows_ > 0 ? maxRows_ + 1 : GridTable::MaxRows - 3;
-        return searchResult(index_.search(filter, limit), maxRows_);
+        return {200, PlainText, writer_.Body(index_.search(filter, limit), maxRows_)};
     }
 
     if (operation == u"Product") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CatalogueIndex.h"
+#include "SearchResultWriter.h"
 
 #include <QByteArray>
 
@@ -33,6 +34,7 @@ public:
 
 private:
     const CatalogueIndex index_;
+    const SearchResultWriter writer_;
     const int maxRows_;
     // The answers that never change while the catalogue is served.
     const ServiceResponse brands_;

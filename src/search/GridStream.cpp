@@ -194,6 +194,12 @@ void GridStream::Read(const QString& body, GridTable& table) {
     }
 }
 
+QString GridStream::EncodedCellText(QStringView text) {
+    QString out;
+    appendEncodedCellText(out, text);
+    return out;
+}
+
 QString GridStream::Write(const GridTable& table) {
     QString out;
     appendInt(out, table.columnCount());

@@ -28,4 +28,7 @@ void Read(const QString& body, GridTable& table);
 // every column, then every cell with text, row by row.
 QString Write(const GridTable& table);
 
+// A cell's text as its cell line carries it.
+QString EncodedCellText(QStringView text);
+
 } // namespace GridStream

@@ -1,0 +1,150 @@
+#include "SearchResultWriter.h"
+
+#include "GridStream.h"
+#include "SearchQuery.h"
+
+#include <charconv>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+const QString Headers[] = {
+    QStringLiteral("序号"),      QStringLiteral("产品编号"),  QStringLiteral("型号"),
+    QStringLiteral("品牌"),      QStringLiteral("类型"),      QStringLiteral("内径d(mm)"),
+    QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"), QStringLiteral("旧型号"),
+    QStringLiteral("品牌型号"),  QStringLiteral("重量(kg)")};
+const int ColumnWidths[] = {40, 70, 110, 120, 110, 70, 70, 70, 90, 130, 70};
+constexpr int Columns = int(std::size(Headers));
+
+// "column," for the columns of a product's cells.
+const QByteArray ColumnPrefixes[] = {"0,", "1,", "2,", "3,", "4,", "5,",
+                                     "6,", "7,", "8,", "9,", "10,"};
+
+qsizetype decimalDigits(int value) {
+    qsizetype digits = 1;
+    for (; value >= 10; value /= 10)
+        ++digits;
+    return digits;
+}
+
+QByteArray encoded(const QString& text) {
+    return GridStream::EncodedCellText(text).toUtf8();
+}
+
+} // namespace
+
+SearchResultWriter::SearchResultWriter(const CatalogueIndex& index)
+    : index_(index)
+    , rendered_(std::size_t(index.productCount())) {
+    for (int column = 0; column < Columns; ++column)
+        head_ += "cw " + QByteArray::number(column) + ',' + QByteArray::number(ColumnWidths[column])
+                 + "\r\n";
+    for (int column = 0; column < Columns; ++column)
+        head_ += QByteArray::number(column) + ",0," + encoded(Headers[column]) + "\r\n";
+}
+
+SearchResultWriter::~SearchResultWriter() {
+    for (const std::atomic<const Rendered*>& product : rendered_)
+        delete product.load();
+}
+
+const SearchResultWriter::Rendered&
+SearchResultWriter::rendered(CatalogueIndex::Position position) const {
+    std::atomic<const Rendered*>& slot = rendered_[position];
+    if (const Rendered* done = slot.load(std::memory_order_acquire))
+        return *done;
+
+    const ProductRecord record = index_.record(position);
+    const Product& p = record.product;
+    const QString texts[] = {QString::number(p.id),
+                             p.designation,
+                             record.brandName,
+                             record.typeName,
+                             NumberRule::FormatGeneral(p.d, u"."),
+                             NumberRule::FormatGeneral(p.D, u"."),
+                             NumberRule::FormatGeneral(p.B, u"."),
+                             p.oldDesignation,
+                             p.brandDesignation,
+                             NumberRule::FormatGeneral(p.mass, u".")};
+    auto made = std::make_unique<Rendered>();
+    for (int column = 1; column <= int(std::size(texts)); ++column) {
+        // A cell without text has no line.
+        const QByteArray text = encoded(texts[column - 1]);
+        if (text.isEmpty())
+            continue;
+        const QByteArray tail = ',' + text + "\r\n";
+        const auto size = quint32(tail.size());
+        made->cells += char(column);
+        made->cells.append(reinterpret_cast<const char*>(&size), sizeof size);
+        made->cells += tail;
+        ++made->count;
+        made->fixedBytes += ColumnPrefixes[column].size() + tail.size();
+    }
+    const Rendered* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *expected;
+}
+
+QByteArray SearchResultWriter::Body(const CatalogueIndex::Positions& rows, int maxRows) const {
+    const bool cut = maxRows > 0 && int(rows.size()) > maxRows;
+    const int shown = cut ? maxRows : int(rows.size());
+    QByteArray note;
+    if (cut)
+        note = encoded(QStringLiteral("仅显示前 %1 条结果").arg(maxRows));
+    else if (shown == 0)
+        note = encoded(QStringLiteral("没有找到符合条件的轴承"));
+    QByteArray sizeLine = QByteArray::number(Columns) + ',';
+    // At least one row below the header: a table of one row would lose its
+    // header row in the client for good.
+    sizeLine += QByteArray::number(1 + std::max(shown + (cut ? 1 : 0), 1)) + "\r\n";
+
+    // The body's exact size first, then every byte written once.
+    qsizetype total = sizeLine.size() + head_.size();
+    for (int i = 0; i < shown; ++i) {
+        const qsizetype digits = decimalDigits(i + 1);
+        const Rendered& product = rendered(rows[std::size_t(i)]);
+        total += 5 + 2 * digits + product.fixedBytes + product.count * digits;
+    }
+    if (!note.isEmpty())
+        total += 5 + decimalDigits(shown + 1) + note.size();
+
+    QByteArray body(total, Qt::Uninitialized);
+    char* out = body.data();
+    const auto put = [&out](const char* bytes, qsizetype size) {
+        std::memcpy(out, bytes, std::size_t(size));
+        out += size;
+    };
+    put(sizeLine.constData(), sizeLine.size());
+    put(head_.constData(), head_.size());
+    for (int i = 0; i < shown; ++i) {
+        char row[12];
+        const qsizetype digits = std::to_chars(std::begin(row), std::end(row), i + 1).ptr - row;
+        put("0,", 2);
+        put(row, digits);
+        put(",", 1);
+        put(row, digits);
+        put("\r\n", 2);
+        const QByteArray& cells = rendered(rows[std::size_t(i)]).cells;
+        for (qsizetype at = 0; at < cells.size();) {
+            const QByteArray& prefix = ColumnPrefixes[int(cells[at])];
+            quint32 size = 0;
+            std::memcpy(&size, cells.constData() + at + 1, sizeof size);
+            const qsizetype tail = at + 1 + qsizetype(sizeof size);
+            put(prefix.constData(), prefix.size());
+            put(row, digits);
+            put(cells.constData() + tail, qsizetype(size));
+            at = tail + qsizetype(size);
+        }
+    }
+    // A last row without a product ID, which Show details passes over.
+    if (!note.isEmpty()) {
+        const QByteArray line = "2," + QByteArray::number(shown + 1) + ',' + note + "\r\n";
+        put(line.constData(), line.size());
+    }
+    Q_ASSERT(out == body.constData() + body.size());
+    return body;
+}
