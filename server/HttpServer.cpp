@@ -144,7 +144,8 @@ private:
         }
         out_ = std::move(answered.bytes);
         keepAlive_ = answered.keepAlive;
-        stream_.expires_after(IdleTimeout);
+        // The idle time-out, and a second more for every MiB of the answer.
+        stream_.expires_after(IdleTimeout + std::chrono::seconds(out_.size() >> 20));
         asio::async_write(stream_, asio::buffer(out_),
                           [self = shared_from_this()](beast::error_code written, std::size_t) {
                               if (written || !self->keepAlive_)
@@ -209,6 +210,7 @@ public:
         asio::signal_set stop(acceptContext_, SIGINT, SIGTERM);
         stop.async_wait([&](const beast::error_code&, int) {
             acceptor_.close();
+            retry_.cancel();
             busy.clear();
             for (const auto& loop : loops)
                 loop->stop();
@@ -216,8 +218,8 @@ public:
         accept(loops);
         std::vector<std::thread> running;
         for (const auto& loop : loops)
-            running.emplace_back([&loop] { loop->run(); });
-        acceptContext_.run();
+            running.emplace_back([&loop] { runLogged(*loop); });
+        runLogged(acceptContext_);
         for (std::thread& thread : running)
             thread.join();
     }
@@ -228,21 +230,44 @@ private:
         acceptor_.async_accept(loop, [this, &loops](beast::error_code error, tcp::socket socket) {
             if (!acceptor_.is_open())
                 return;
-            if (!error) {
-                // Responses leave in one write; no delay waiting for more.
-                socket.set_option(tcp::no_delay(true), error);
-                const auto executor = socket.get_executor();
-                auto session = std::make_shared<Session>(std::move(socket), service_, log_);
-                asio::post(executor, [session] { session->start(); });
+            if (error) {
+                // Out of descriptors or memory: try again a little later
+                // rather than spin.
+                retry_.expires_after(std::chrono::milliseconds(100));
+                retry_.async_wait([this, &loops](const beast::error_code&) {
+                    if (acceptor_.is_open())
+                        accept(loops);
+                });
+                return;
             }
+            // Responses leave in one write; no delay waiting for more.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            const auto executor = socket.get_executor();
+            auto session = std::make_shared<Session>(std::move(socket), service_, log_);
+            asio::post(executor, [session] { session->start(); });
             accept(loops);
         });
+    }
+
+    // Runs a loop to its end; a handler that throws is reported and the loop
+    // goes on with the rest.
+    static void runLogged(asio::io_context& loop) {
+        for (;;) {
+            try {
+                loop.run();
+                return;
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "catalogue-server: %s\n", error.what());
+            }
+        }
     }
 
     const CatalogueService& service_;
     const bool log_;
     asio::io_context acceptContext_{1};
     tcp::acceptor acceptor_{acceptContext_};
+    asio::steady_timer retry_{acceptContext_};
     std::size_t next_ = 0;
 };
 

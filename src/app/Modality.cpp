@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 
 namespace {
 
@@ -18,7 +19,14 @@ int Exec(QDialog& dialog) {
 
 QWidget* BoxOwner() {
     QWidget* const active = QApplication::activeWindow();
-    return active && !active->property(FreeStanding).toBool() ? active : nullptr;
+    if (active && !active->property(FreeStanding).toBool())
+        return active;
+    // The program is not the active one: the main window, if it is up.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && qobject_cast<QMainWindow*>(window))
+            return window;
+    }
+    return nullptr;
 }
 
 void ShowFreeStanding(QWidget& box) {

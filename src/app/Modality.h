@@ -22,7 +22,8 @@ namespace Modality {
 int Exec(QDialog& dialog);
 
 // The owner for a modal message box: the active window, unless that is a
-// failure box, which must stay free to close.
+// failure box, which must stay free to close; the main window while another
+// program is active; none before there is one.
 QWidget* BoxOwner();
 
 // Shows a failure box outside every window hierarchy, on top and active.

@@ -51,8 +51,8 @@ protected:
             const auto* click = static_cast<QMouseEvent*>(event);
             const QPoint point = click->position().toPoint();
             TTabSheet* const clicked = pageControl_->PressedPage();
-            if (click->button() == Qt::LeftButton && pageControl_->rect().contains(point)
-                && pageControl_->PageAt(point) && clicked && clicked == pageControl_->ActivePage())
+            if (click->button() == Qt::LeftButton && pageControl_->rect().contains(point) && clicked
+                && pageControl_->PageAt(point) == clicked && clicked == pageControl_->ActivePage())
                 pageControl_->CloseActivePage();
         }
         return false;

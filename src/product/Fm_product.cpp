@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QWebEnginePage>
 
 #include <memory>
@@ -24,6 +25,13 @@ namespace {
 // Sheets are drawn on paper as pictures of at most this resolution.
 constexpr int MaxPrintDpi = 300;
 
+// The printer's paper, orientation and margins, the margins in force.
+QPageLayout standardLayout(const QPrinter& printer) {
+    QPageLayout layout = printer.pageLayout();
+    layout.setMode(QPageLayout::StandardMode);
+    return layout;
+}
+
 } // namespace
 
 TFrameProduct::TFrameProduct(QWidget* owner)
@@ -32,6 +40,13 @@ TFrameProduct::TFrameProduct(QWidget* owner)
     setFont(Tahoma(11));
     pMain->setPalette(QPalette(Qt::white));
     SetLoadingPanel(pLoading, lbLoading);
+    // A page process that dies takes its print with it; the next one may go.
+    connect(WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (printJob_) {
+            printJob_ = 0;
+            printer_.reset();
+        }
+    });
 }
 
 TFrameProduct::~TFrameProduct() = default;
@@ -102,7 +117,7 @@ void TFrameProduct::printOn(QPrinter& printer, std::function<void()> done) {
             }
             done();
         },
-        printer.pageLayout(), printer.pageRanges());
+        standardLayout(printer), printer.pageRanges());
 }
 
 void TFrameProduct::PrintToPdf(std::function<void(const QByteArray&)> done) {
@@ -117,7 +132,10 @@ void DrawPdfPages(const QByteArray& pdf, QPrinter& printer) {
     document.load(&source);
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
         throw std::runtime_error("打印失败：无法读取数据表的打印页面");
-    // Each page fills the paper as it fills its PDF page, margins included.
+    // Each page fills the paper as it fills its PDF page, margins included;
+    // the printer keeps its own setting for whatever it prints next.
+    const auto restore =
+        qScopeGuard([&printer, fullPage = printer.fullPage()] { printer.setFullPage(fullPage); });
     printer.setFullPage(true);
     QPainter painter;
     if (!painter.begin(&printer))

@@ -324,6 +324,7 @@ bool ResultGrid::headerMouseEvent(const QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         sortBeforePress_ = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
+        releaseEndsDoubleClick_ = false;
         return false;
     case QEvent::MouseButtonDblClick:
         header->setSortIndicator(sortBeforePress_.first, sortBeforePress_.second);
