@@ -26,10 +26,6 @@ bool foldedLess(QStringView a, QStringView b) {
     return a.size() < b.size();
 }
 
-bool foldedEqual(QStringView a, QStringView b) {
-    return a.size() == b.size() && !foldedLess(a, b) && !foldedLess(b, a);
-}
-
 bool foldedStartsWith(QStringView text, QStringView prefix) {
     if (text.size() < prefix.size())
         return false;
@@ -38,6 +34,10 @@ bool foldedStartsWith(QStringView text, QStringView prefix) {
             return false;
     }
     return true;
+}
+
+bool foldedEqual(QStringView a, QStringView b) {
+    return a.size() == b.size() && foldedStartsWith(a, b);
 }
 
 } // namespace
@@ -75,13 +75,14 @@ CatalogueIndex::CatalogueIndex(CatalogueConnection& catalogue)
     const std::vector<qint64> designationOrder =
         catalogue.idsByDesignation(CatalogueConnection::Designation::New);
     std::vector<Position> designationRank(stored.size());
-    for (std::size_t i = 0, rank = 0; i < designationOrder.size(); ++i) {
-        const Position at = storedAt(designationOrder[i]);
-        if (i > 0
-            && !foldedEqual(stored[at].designation,
-                            stored[storedAt(designationOrder[i - 1])].designation))
+    const QString* previous = nullptr;
+    Position rank = 0;
+    for (const qint64 id : designationOrder) {
+        const Position at = storedAt(id);
+        if (previous && !foldedEqual(stored[at].designation, *previous))
             ++rank;
-        designationRank[at] = Position(rank);
+        designationRank[at] = rank;
+        previous = &stored[at].designation;
     }
     std::vector<Position> order(stored.size());
     for (Position i = 0; i < order.size(); ++i)
