@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -24,19 +25,24 @@ constexpr int MaxRequestsPerConnection = 1000;
 
 using Request = http::request<http::string_body>;
 
-// A response as it goes on the wire, with what the access log tells of it.
+// A response as it goes on the wire, its head and the service's body written
+// one after the other without being copied together, with what the access
+// log tells of it.
 struct Reply {
-    std::string bytes;
+    std::string head;
+    QByteArray body;
     int status = 0;
     std::size_t bodySize = 0;
     bool keepAlive = false;
+
+    std::string bytes() const { return head + std::string(body.constData(), body.size()); }
 };
 
-Reply reply(int status, std::string_view contentType, std::string_view body, bool withBody,
+Reply reply(int status, std::string_view contentType, const QByteArray& body, bool withBody,
             bool keepAlive) {
-    Reply answer{{}, status, body.size(), keepAlive};
-    std::string& out = answer.bytes;
-    out.reserve(160 + (withBody ? body.size() : 0));
+    Reply answer{{}, withBody ? body : QByteArray(), status, std::size_t(body.size()), keepAlive};
+    std::string& out = answer.head;
+    out.reserve(160);
     out += "HTTP/1.1 ";
     out += std::to_string(status);
     out += ' ';
@@ -46,7 +52,7 @@ Reply reply(int status, std::string_view contentType, std::string_view body, boo
     if (!keepAlive)
         out += "Connection: close\r\n";
     out += "Content-Length: ";
-    out += std::to_string(body.size());
+    out += std::to_string(answer.bodySize);
     out += "\r\n";
     if (!contentType.empty()) {
         out += "Content-Type: ";
@@ -56,8 +62,6 @@ Reply reply(int status, std::string_view contentType, std::string_view body, boo
     if (keepAlive)
         out += "Keep-Alive: timeout=5, max=1000\r\n";
     out += "\r\n";
-    if (withBody)
-        out += body;
     return answer;
 }
 
@@ -84,8 +88,7 @@ Reply answer(const CatalogueService& service, const Request& request, bool keepA
     return reply(response.status,
                  std::string_view(response.contentType.constData(),
                                   std::size_t(response.contentType.size())),
-                 std::string_view(response.body.constData(), std::size_t(response.body.size())),
-                 !head, keepAlive);
+                 response.body, !head, keepAlive);
 }
 
 bool isParseError(const beast::error_code& error) {
@@ -142,13 +145,15 @@ private:
                              std::string(request.target()).c_str(), request.version() / 10,
                              request.version() % 10, answered.status, answered.bodySize);
         }
-        out_ = std::move(answered.bytes);
-        keepAlive_ = answered.keepAlive;
+        out_ = std::move(answered);
         // The idle time-out, and a second more for every MiB of the answer.
-        stream_.expires_after(IdleTimeout + std::chrono::seconds(out_.size() >> 20));
-        asio::async_write(stream_, asio::buffer(out_),
+        stream_.expires_after(IdleTimeout + std::chrono::seconds(out_.body.size() >> 20));
+        const std::array<asio::const_buffer, 2> buffers{
+            asio::buffer(out_.head),
+            asio::buffer(out_.body.constData(), std::size_t(out_.body.size()))};
+        asio::async_write(stream_, buffers,
                           [self = shared_from_this()](beast::error_code written, std::size_t) {
-                              if (written || !self->keepAlive_)
+                              if (written || !self->out_.keepAlive)
                                   self->close();
                               else
                                   self->read();
@@ -166,8 +171,7 @@ private:
     const CatalogueService& service_;
     const bool log_;
     std::string remote_;
-    std::string out_;
-    bool keepAlive_ = false;
+    Reply out_;
     int served_ = 0;
 };
 
@@ -295,6 +299,6 @@ std::string AnswerRequest(const CatalogueService& service, std::string_view requ
     if (error == http::error::need_more || (!error && !parser.is_done()))
         return {};
     if (error)
-        return badRequest().bytes;
-    return answer(service, parser.get(), parser.get().keep_alive()).bytes;
+        return badRequest().bytes();
+    return answer(service, parser.get(), parser.get().keep_alive()).bytes();
 }
