@@ -1,4 +1,3 @@
-#include "CatalogueDatabase.h"
 #include "CatalogueService.h"
 
 #include <benchmark/benchmark.h>
@@ -7,8 +6,7 @@ namespace {
 
 // The service's own cost of a request, without HTTP: the sample catalogue.
 const CatalogueService& service() {
-    static const std::unique_ptr<CatalogueDatabase> database = CatalogueDatabase::InMemory();
-    static const CatalogueService instance(*database, 0);
+    static const CatalogueService instance(CatalogueContents::Sample(), 0);
     return instance;
 }
 

@@ -3,7 +3,6 @@
 // request gets one HTTP/1.1 response with a status below 500, and nothing
 // crashes.
 
-#include "CatalogueDatabase.h"
 #include "CatalogueService.h"
 #include "HttpServer.h"
 
@@ -12,8 +11,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::unique_ptr<CatalogueDatabase> database = CatalogueDatabase::InMemory();
-    static const CatalogueService service(*database, 200);
+    static const CatalogueService service(CatalogueContents::Sample(), 200);
     const std::string answer =
         AnswerRequest(service, std::string_view(reinterpret_cast<const char*>(data), size));
     if (answer.empty())

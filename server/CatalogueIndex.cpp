@@ -42,17 +42,19 @@ bool foldedEqual(QStringView a, QStringView b) {
 
 } // namespace
 
-CatalogueIndex::CatalogueIndex(CatalogueConnection& catalogue)
-    : brands_(catalogue.brands())
-    , types_(catalogue.types()) {
+CatalogueIndex::CatalogueIndex(CatalogueContents contents)
+    : brands_(std::move(contents.brands))
+    , types_(std::move(contents.types)) {
     for (const Brand& brand : brands_)
         brandNames_.insert(brand.id, brand.name);
     for (const ProductType& type : types_)
         typeNames_.insert(type.id, type.name);
     // Stored in the order of their IDs: a table of the ID range finds one
     // at once where the IDs are dense, a binary search elsewhere.
-    std::vector<Product> stored;
-    catalogue.forEachProduct([&stored](const Product& product) { stored.push_back(product); });
+    std::vector<Product>& stored = contents.products;
+    const auto byId = [](const Product& a, const Product& b) { return a.id < b.id; };
+    if (!std::is_sorted(stored.begin(), stored.end(), byId))
+        std::sort(stored.begin(), stored.end(), byId);
     const qint64 firstId = stored.empty() ? 0 : stored.front().id;
     const qint64 span = stored.empty() ? 0 : stored.back().id - firstId + 1;
     std::vector<Position> storedAtId;
@@ -68,12 +70,32 @@ CatalogueIndex::CatalogueIndex(CatalogueConnection& catalogue)
                                          [](const Product& p, qint64 key) { return p.id < key; })
                         - stored.begin());
     };
+    // Each designation's order as the store gives it, sorted here when it
+    // gives none or one that is not this order.
+    const auto orderOf = [&](CatalogueContents::Designation column) {
+        static constexpr QString Product::*Fields[] = {
+            &Product::designation, &Product::oldDesignation, &Product::brandDesignation};
+        QString Product::*const field = Fields[int(column)];
+        std::vector<qint64> ids = std::move(contents.designationOrders[int(column)]);
+        const auto less = [&](qint64 a, qint64 b) {
+            return foldedLess(stored[storedAt(a)].*field, stored[storedAt(b)].*field);
+        };
+        if (ids.size() != stored.size() || !std::is_sorted(ids.begin(), ids.end(), less)) {
+            ids.resize(stored.size());
+            for (std::size_t i = 0; i < stored.size(); ++i)
+                ids[i] = stored[i].id;
+            std::stable_sort(ids.begin(), ids.end(), less);
+        }
+        return ids;
+    };
 
     // The result order: size, then designation (equal ones, ASCII case
-    // ignored, share a rank), brand and ID. Ranking from the column's own
-    // index keeps strings out of the sort.
-    const std::vector<qint64> designationOrder =
-        catalogue.idsByDesignation(CatalogueConnection::Designation::New);
+    // ignored, share a rank), brand and ID. Ranking from the designation
+    // order keeps strings out of the sort.
+    const std::vector<qint64> designationOrder = orderOf(CatalogueContents::Designation::New);
+    const std::vector<qint64> oldDesignationOrder = orderOf(CatalogueContents::Designation::Old);
+    const std::vector<qint64> brandDesignationOrder =
+        orderOf(CatalogueContents::Designation::Brand);
     std::vector<Position> designationRank(stored.size());
     const QString* previous = nullptr;
     Position rank = 0;
@@ -117,8 +139,8 @@ CatalogueIndex::CatalogueIndex(CatalogueConnection& catalogue)
             positions.push_back(positionOf[storedAt(id)]);
     };
     fill(designationOrder, byDesignation_);
-    fill(catalogue.idsByDesignation(CatalogueConnection::Designation::Old), byOldDesignation_);
-    fill(catalogue.idsByDesignation(CatalogueConnection::Designation::Brand), byBrandDesignation_);
+    fill(oldDesignationOrder, byOldDesignation_);
+    fill(brandDesignationOrder, byBrandDesignation_);
 }
 
 ProductRecord CatalogueIndex::record(Position position) const {

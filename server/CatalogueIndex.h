@@ -1,23 +1,45 @@
 #pragma once
 
-#include "CatalogueDatabase.h"
+#include "CatalogueContents.h"
 
 #include <QHash>
+#include <QString>
 
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+// What a search asks for. An absent brand or type, a dimension of 0 and an
+// empty model text each mean "any".
+struct SearchFilter {
+    enum class ModelField { Any = 1, Designation = 2, OldDesignation = 3, BrandDesignation = 4 };
+
+    std::optional<int> brandId;
+    std::optional<int> typeId;
+    ModelField modelField = ModelField::Any;
+    QString modelPrefix; // matched case-insensitively at the start of the field
+    double d = 0;
+    double D = 0;
+    double B = 0;
+};
+
+// A product with the names of its brand and type.
+struct ProductRecord {
+    Product product;
+    QString brandName;
+    QString typeName;
+};
 
 // The catalogue held ready for searching while it is served. Every product
 // stands in the order of a search result (size, then designation without
 // regard to ASCII case, then brand), and each criterion has the positions of
 // its products, so that a search walks only the products of its most
 // selective criterion and costs by the rows it returns, not by the
-// catalogue's size. Read once from the database; never changed afterwards,
-// so any number of threads may search at once.
+// catalogue's size. Never changed once built, so any number of threads may
+// search at once.
 class CatalogueIndex {
 public:
-    explicit CatalogueIndex(CatalogueConnection& catalogue);
+    explicit CatalogueIndex(CatalogueContents contents);
 
     // A product's place in result order, from 0.
     using Position = quint32;

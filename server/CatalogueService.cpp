@@ -1,6 +1,5 @@
 #include "CatalogueService.h"
 
-#include "CatalogueDatabase.h"
 #include "CodeList.h"
 #include "GridTable.h"
 #include "ProductPage.h"
@@ -145,8 +144,8 @@ ServiceResponse codeList(const std::vector<Entry>& entries) {
 
 } // namespace
 
-CatalogueService::CatalogueService(CatalogueDatabase& database, int maxRows)
-    : index_(database.connection())
+CatalogueService::CatalogueService(CatalogueContents contents, int maxRows)
+    : index_(std::move(contents))
     , writer_(index_)
     , maxRows_(maxRows)
     , brands_(codeList(index_.brands()))

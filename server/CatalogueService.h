@@ -16,15 +16,15 @@ struct ServiceResponse {
 // The catalogue service page: answers GET /Parvik.html?T=... with the brand
 // and type code lists, the search template, search results as a grid stream
 // and product data sheets. Knows nothing of HTTP beyond the request target.
-// The catalogue is read into an index once; a changed catalogue file is
-// served after a restart.
+// Serves one catalogue for its whole life; a changed catalogue is served by
+// a new service (see ServedCatalogue).
 class CatalogueService {
 public:
     static constexpr std::string_view PagePath = "/Parvik.html";
     static constexpr std::size_t MaxTargetLength = 2048;
 
     // `maxRows` caps a result; 0 means no cap.
-    CatalogueService(CatalogueDatabase& database, int maxRows);
+    CatalogueService(CatalogueContents contents, int maxRows);
 
     qint64 productCount() const { return index_.productCount(); }
 

@@ -25,6 +25,9 @@ constexpr int MaxRequestsPerConnection = 1000;
 
 using Request = http::request<http::string_body>;
 
+// As much as the system grants a socket without privileges.
+constexpr int SendBufferBytes = 4 << 20;
+
 // A response as it goes on the wire, its head and the service's body written
 // one after the other without being copied together, with what the access
 // log tells of it.
@@ -105,9 +108,9 @@ void prepare(http::request_parser<http::string_body>& parser) {
 // client keeps the connection.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, const CatalogueService& service, bool log)
+    Session(tcp::socket socket, const ServedCatalogue& served, bool log)
         : stream_(std::move(socket))
-        , service_(service)
+        , served_(served)
         , log_(log) {}
 
     void start() {
@@ -137,8 +140,8 @@ private:
         Reply answered = badRequest();
         if (!error) {
             const Request& request = parser_->get();
-            answered = answer(service_, request,
-                              request.keep_alive() && ++served_ < MaxRequestsPerConnection);
+            answered = answer(*served_.Current(), request,
+                              request.keep_alive() && ++answered_ < MaxRequestsPerConnection);
             if (log_)
                 std::fprintf(stderr, "%s \"%s %s HTTP/%u.%u\" %d %zu\n", remote_.c_str(),
                              std::string(request.method_string()).c_str(),
@@ -168,19 +171,19 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_{MaxHeadBytes + MaxBodyBytes};
     std::optional<http::request_parser<http::string_body>> parser_;
-    const CatalogueService& service_;
+    const ServedCatalogue& served_;
     const bool log_;
     std::string remote_;
     Reply out_;
-    int served_ = 0;
+    int answered_ = 0;
 };
 
 } // namespace
 
 class HttpServer::Impl {
 public:
-    Impl(const CatalogueService& service, bool log)
-        : service_(service)
+    Impl(const ServedCatalogue& served, bool log)
+        : served_(served)
         , log_(log) {}
 
     int listen(const std::string& host, int port) {
@@ -244,11 +247,16 @@ private:
                 });
                 return;
             }
-            // Responses leave in one write; no delay waiting for more.
+            // Responses leave in one write; no delay waiting for more. The
+            // system takes the whole of an answer of a few hundred KiB in
+            // that write, so that a server that dies after it still
+            // delivers it, and one that dies before leaves no part of it
+            // for a proxy in front to pass on: it asks the next server.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
+            socket.set_option(asio::socket_base::send_buffer_size(SendBufferBytes), ignored);
             const auto executor = socket.get_executor();
-            auto session = std::make_shared<Session>(std::move(socket), service_, log_);
+            auto session = std::make_shared<Session>(std::move(socket), served_, log_);
             asio::post(executor, [session] { session->start(); });
             accept(loops);
         });
@@ -267,7 +275,7 @@ private:
         }
     }
 
-    const CatalogueService& service_;
+    const ServedCatalogue& served_;
     const bool log_;
     asio::io_context acceptContext_{1};
     tcp::acceptor acceptor_{acceptContext_};
@@ -275,8 +283,8 @@ private:
     std::size_t next_ = 0;
 };
 
-HttpServer::HttpServer(const CatalogueService& service, bool log)
-    : impl_(std::make_unique<Impl>(service, log)) {}
+HttpServer::HttpServer(const ServedCatalogue& served, bool log)
+    : impl_(std::make_unique<Impl>(served, log)) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogueService.h"
+#include "ServedCatalogue.h"
 
 #include <memory>
 #include <string>
@@ -13,8 +13,9 @@
 // port is never shared with another process.
 class HttpServer {
 public:
-    // Logs one line per request on standard error when `log` is set.
-    HttpServer(const CatalogueService& service, bool log);
+    // Answers from the catalogue `served` holds as each request comes; logs
+    // one line per request on standard error when `log` is set.
+    HttpServer(const ServedCatalogue& served, bool log);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogueDatabase.h"
+#include "CatalogueIndex.h"
 
 #include <QByteArray>
 #include <QString>

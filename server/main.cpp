@@ -1,14 +1,21 @@
-// catalogue-server: the catalogue service page with a sample catalogue.
+// catalogue-server: the catalogue service page, its catalogue kept in an
+// SQLite file or a PostgreSQL database; imports and exports catalogues as CSV.
 
-#include "CatalogueDatabase.h"
+#include "CatalogueCsv.h"
+#include "CatalogueReloader.h"
 #include "CatalogueService.h"
+#include "CatalogueStore.h"
 #include "HttpServer.h"
+#include "ServedCatalogue.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -26,16 +33,85 @@ int positiveOption(const QCommandLineParser& parser, const QString& name, int fa
     return value;
 }
 
+[[noreturn]] void usageError(const char* message) {
+    std::fprintf(stderr, "catalogue-server: %s\n", message);
+    std::exit(2);
+}
+
+// The store's catalogue; a store that holds none is first given the sample,
+// or `generated` synthetic products.
+CatalogueContents served(CatalogueStore& store, int generated) {
+    if (std::optional<CatalogueContents> contents = store.Read())
+        return std::move(*contents);
+    store.Write([generated](const std::optional<CatalogueContents>& current)
+                    -> std::optional<CatalogueContents> {
+        if (current)
+            return std::nullopt; // another server filled it first
+        return CatalogueContents::Sample(generated);
+    });
+    if (std::optional<CatalogueContents> contents = store.Read())
+        return std::move(*contents);
+    throw std::runtime_error("the store holds no catalogue");
+}
+
+int importFile(CatalogueStore& store, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "catalogue-server: cannot read %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
+    const CatalogueCsv::Listing listing =
+        CatalogueCsv::Read(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!listing.problems.empty()) {
+        for (const CatalogueCsv::Problem& problem : listing.problems)
+            std::fprintf(stderr, "%s:%lld: %s%s%s\n", qPrintable(path),
+                         static_cast<long long>(problem.line), problem.column.c_str(),
+                         problem.column.empty() ? "" : ": ", problem.reason.c_str());
+        std::fprintf(stderr, "catalogue-server: %zu problem%s in %s; the catalogue is unchanged\n",
+                     listing.problems.size(), listing.problems.size() == 1 ? "" : "s",
+                     qPrintable(path));
+        return 1;
+    }
+    std::size_t brands = 0;
+    std::size_t types = 0;
+    store.Write([&](const std::optional<CatalogueContents>& current) {
+        CatalogueContents next = CatalogueCsv::Numbered(listing.products, current);
+        brands = next.brands.size();
+        types = next.types.size();
+        return std::optional(std::move(next));
+    });
+    std::printf("catalogue-server: imported %zu products of %zu brands and %zu types\n",
+                listing.products.size(), brands, types);
+    return 0;
+}
+
+int exportFile(const CatalogueContents& contents, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(CatalogueCsv::Write(contents)) < 0
+        || !file.commit()) {
+        std::fprintf(stderr, "catalogue-server: cannot write %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+    std::printf("catalogue-server: exported %zu products\n", contents.products.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    CatalogueReloader::BlockHangUp();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("catalogue-server"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Serves the bearing catalogue at GET /Parvik.html?T=GetBrands | GetTypes | "
-                       "GetSearchParam | Search... | Product&ID=..."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves the bearing catalogue at GET /Parvik.html?T=GetBrands | GetTypes | "
+        "GetSearchParam | Search... | Product&ID=...\n"
+        "SIGHUP makes a running server read its catalogue again; with PostgreSQL it does so "
+        "by itself after every import."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
@@ -44,15 +120,23 @@ int main(int argc, char** argv) {
          QStringLiteral("Port to listen on; 0 picks a free one (default 8980)."),
          QStringLiteral("port"), QStringLiteral("8980")},
         {QStringLiteral("db"),
-         QStringLiteral("SQLite catalogue file; a missing or empty one is filled first "
-                        "(default: the built-in sample, in memory)."),
-         QStringLiteral("file")},
+         QStringLiteral("Where the catalogue is kept: an SQLite file, or a PostgreSQL "
+                        "connection URI (postgresql://...). One without a catalogue is first "
+                        "given the sample (default: the built-in sample, in memory)."),
+         QStringLiteral("target")},
         {QStringLiteral("generate"),
-         QStringLiteral("Serve a synthetic catalogue of N products instead of the sample."),
+         QStringLiteral("Use a synthetic catalogue of N products instead of the sample."),
          QStringLiteral("N")},
         {QStringLiteral("max-rows"),
          QStringLiteral("Cap every search result at N rows (default: no cap)."),
          QStringLiteral("N")},
+        {QStringLiteral("import"),
+         QStringLiteral("Replace the catalogue in --db with the products of a CSV file, then "
+                        "end. Every bad line is reported, and then nothing is changed."),
+         QStringLiteral("file.csv")},
+        {QStringLiteral("export"),
+         QStringLiteral("Write the catalogue as a CSV file that --import reads, then end."),
+         QStringLiteral("file.csv")},
         {QStringLiteral("quiet"), QStringLiteral("Write no access log.")},
     });
     parser.process(app);
@@ -61,19 +145,48 @@ int main(int argc, char** argv) {
     const int generated = positiveOption(parser, QStringLiteral("generate"), 0);
     const int maxRows = positiveOption(parser, QStringLiteral("max-rows"), 0);
     const std::string host = parser.value(QStringLiteral("host")).toStdString();
+    const bool importing = parser.isSet(QStringLiteral("import"));
+    const bool exporting = parser.isSet(QStringLiteral("export"));
+    const bool stored = parser.isSet(QStringLiteral("db"));
+    if (importing && exporting)
+        usageError("--import and --export go one at a time");
+    if (importing && !stored)
+        usageError("--import needs --db, the catalogue to replace");
 
-    std::unique_ptr<CatalogueDatabase> database;
+    std::unique_ptr<CatalogueStore> store;
+    std::unique_ptr<CatalogueStore::ChangeFeed> changes;
+    std::optional<CatalogueContents> contents;
     try {
-        database = parser.isSet(QStringLiteral("db")) ? CatalogueDatabase::FromFile(
-                       parser.value(QStringLiteral("db")).toStdString(), generated)
-                                                      : CatalogueDatabase::InMemory(generated);
+        if (stored)
+            store = CatalogueStore::Open(parser.value(QStringLiteral("db")).toStdString());
+        if (importing)
+            return importFile(*store, parser.value(QStringLiteral("import")));
+        if (exporting) {
+            contents = store ? store->Read() : CatalogueContents::Sample(generated);
+            if (!contents)
+                throw std::runtime_error(qPrintable(parser.value(QStringLiteral("db"))
+                                                    + QStringLiteral(" holds no catalogue")));
+            return exportFile(*contents, parser.value(QStringLiteral("export")));
+        }
+        if (store) {
+            // Watched before it is read, so that no change falls between.
+            changes = store->Watch();
+            contents = served(*store, generated);
+        } else {
+            contents = CatalogueContents::Sample(generated);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catalogue-server: %s\n", e.what());
         return 1;
     }
-    const CatalogueService service(*database, maxRows);
+    ServedCatalogue catalogue(
+        std::make_shared<const CatalogueService>(std::move(*contents), maxRows));
+    contents.reset();
+    std::optional<CatalogueReloader> reloader;
+    if (store)
+        reloader.emplace(*store, std::move(changes), catalogue, maxRows);
 
-    HttpServer server(service, !parser.isSet(QStringLiteral("quiet")));
+    HttpServer server(catalogue, !parser.isSet(QStringLiteral("quiet")));
     int boundPort = 0;
     try {
         boundPort = server.Listen(host, port);
@@ -84,7 +197,7 @@ int main(int argc, char** argv) {
     }
     std::printf("catalogue-server: serving http://%s:%d%s (%lld products)\n", host.c_str(),
                 boundPort, CatalogueService::PagePath.data(),
-                static_cast<long long>(service.productCount()));
+                static_cast<long long>(catalogue.Current()->productCount()));
     std::fflush(stdout);
     server.Run(int(std::max(1U, std::thread::hardware_concurrency())));
     return 0;

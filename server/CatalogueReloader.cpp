@@ -1,0 +1,114 @@
+#include "CatalogueReloader.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <pthread.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+sigset_t hangUp() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void drain(int descriptor) {
+    char buffer[256];
+    while (::read(descriptor, buffer, sizeof buffer) > 0) {
+    }
+}
+
+} // namespace
+
+void CatalogueReloader::BlockHangUp() {
+    const sigset_t set = hangUp();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+CatalogueReloader::CatalogueReloader(CatalogueStore& store,
+                                     std::unique_ptr<CatalogueStore::ChangeFeed> feed,
+                                     ServedCatalogue& served, int maxRows)
+    : store_(store)
+    , feed_(std::move(feed))
+    , watched_(feed_ != nullptr)
+    , served_(served)
+    , maxRows_(maxRows) {
+    const sigset_t set = hangUp();
+    hangUp_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (hangUp_ < 0 || stop_ < 0)
+        throw std::runtime_error("cannot wait for SIGHUP");
+    thread_ = std::thread([this] { run(); });
+}
+
+CatalogueReloader::~CatalogueReloader() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(stop_, &one, sizeof one);
+    thread_.join();
+    ::close(hangUp_);
+    ::close(stop_);
+}
+
+void CatalogueReloader::run() {
+    bool wanted = false;
+    for (;;) {
+        if (watched_ && !feed_) {
+            try {
+                feed_ = store_.Watch();
+                std::fprintf(stderr, "catalogue-server: watching the catalogue again\n");
+                wanted = true; // a change may have come while it was lost
+            } catch (const std::exception&) {
+            }
+        }
+        if (wanted) {
+            wanted = false;
+            reload();
+        }
+        pollfd waits[] = {{stop_, POLLIN, 0},
+                          {hangUp_, POLLIN, 0},
+                          {feed_ ? feed_->Descriptor() : -1, POLLIN, 0}};
+        if (::poll(waits, std::size(waits), watched_ && !feed_ ? 1000 : -1) < 0)
+            continue;
+        if (waits[0].revents)
+            return;
+        if (waits[1].revents) {
+            drain(hangUp_);
+            wanted = true;
+        }
+        if (feed_ && waits[2].revents) {
+            try {
+                wanted = feed_->TakeChanges() || wanted;
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "catalogue-server: %s; serving the catalogue as it was\n",
+                             error.what());
+                feed_.reset();
+            }
+        }
+    }
+}
+
+void CatalogueReloader::reload() {
+    try {
+        std::optional<CatalogueContents> contents = store_.Read();
+        if (!contents)
+            throw std::runtime_error("the store holds no catalogue");
+        auto next = std::make_shared<const CatalogueService>(std::move(*contents), maxRows_);
+        const qint64 count = next->productCount();
+        std::shared_ptr<const CatalogueService> previous = served_.Replace(std::move(next));
+        std::fprintf(stderr, "catalogue-server: serving the new catalogue (%lld products)\n",
+                     static_cast<long long>(count));
+        // Freed here once the requests still answering from it are done,
+        // rather than on a request's thread.
+        for (int i = 0; i < 100 && previous.use_count() > 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "catalogue-server: cannot read the new catalogue: %s\n", error.what());
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "CatalogueStore.h"
+#include "ServedCatalogue.h"
+
+#include <memory>
+#include <thread>
+
+// Serves each new catalogue of a store without a restart: on SIGHUP, and
+// when the store's feed tells of one, reads it on a thread of its own and
+// swaps it in once it is ready to serve; until then requests are answered
+// from the one before. A catalogue that cannot be read leaves the one before
+// served. A lost feed is opened again every second, then the store read.
+class CatalogueReloader {
+public:
+    // Before any thread starts, so that SIGHUP reaches the reloader only
+    // (and ends no process that has none).
+    static void BlockHangUp();
+
+    // `feed` was opened before the served catalogue was read, so that no
+    // change falls between; it may be null.
+    CatalogueReloader(CatalogueStore& store, std::unique_ptr<CatalogueStore::ChangeFeed> feed,
+                      ServedCatalogue& served, int maxRows);
+    ~CatalogueReloader();
+    CatalogueReloader(const CatalogueReloader&) = delete;
+    CatalogueReloader& operator=(const CatalogueReloader&) = delete;
+
+private:
+    void run();
+    void reload();
+
+    CatalogueStore& store_;
+    std::unique_ptr<CatalogueStore::ChangeFeed> feed_;
+    const bool watched_;
+    ServedCatalogue& served_;
+    const int maxRows_;
+    int hangUp_ = -1;
+    int stop_ = -1;
+    std::thread thread_;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "CatalogueContents.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A catalogue as a CSV file: UTF-8, a header row naming the columns in any
+// order (brand, type, designation, old_designation, brand_designation, bore,
+// outside_diameter, width in mm, dynamic_load, static_load in kN,
+// limiting_speed in r/min, mass in kg), then one product a line. Brands and
+// types go by name. old_designation, brand_designation and the ratings may
+// be empty or left out; an empty rating is 0.
+namespace CatalogueCsv {
+
+// A product as a file lists it: brand and type by name, no IDs yet.
+struct Listed {
+    QString brand;
+    QString type;
+    Product product;
+};
+
+struct Problem {
+    qint64 line = 0;
+    std::string column; // empty when the line as a whole is at fault
+    std::string reason;
+};
+
+struct Listing {
+    std::vector<Listed> products;
+    std::vector<Problem> problems; // every one in the file, in line order
+};
+
+// The products of a file, or the problems that keep it from being one.
+Listing Read(std::string_view file);
+
+// `listed` with IDs. A brand or type of a name, and a product of a brand and
+// designation, that `current` holds keeps its ID, so that clients which read
+// the catalogue before go on finding the same ones; new ones are numbered
+// on from the highest ID it holds, in the order of the list.
+CatalogueContents Numbered(const std::vector<Listed>& listed,
+                           const std::optional<CatalogueContents>& current);
+
+// The catalogue as a file, by product ID; read back, it gives the same
+// catalogue.
+QByteArray Write(const CatalogueContents& contents);
+
+} // namespace CatalogueCsv

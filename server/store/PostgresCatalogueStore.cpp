@@ -1,0 +1,341 @@
+#include "PostgresCatalogueStore.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <charconv>
+#include <libpq-fe.h>
+#include <stdexcept>
+
+namespace {
+
+const char* const Schema = R"sql(
+CREATE TABLE brand(
+    id integer PRIMARY KEY,
+    name text NOT NULL
+);
+CREATE TABLE product_type(
+    id integer PRIMARY KEY,
+    name text NOT NULL
+);
+CREATE TABLE product(
+    id integer PRIMARY KEY,
+    brand_id integer NOT NULL,
+    type_id integer NOT NULL,
+    designation text NOT NULL,
+    old_designation text NOT NULL,
+    brand_designation text NOT NULL,
+    d double precision NOT NULL,
+    outer_d double precision NOT NULL,
+    width double precision NOT NULL,
+    dynamic_load double precision NOT NULL,
+    static_load double precision NOT NULL,
+    limiting_speed integer NOT NULL,
+    mass double precision NOT NULL
+)
+)sql";
+
+// Rows, not the table, are removed, so that a reader's snapshot still sees
+// the catalogue it began with.
+const char* const ClearedCatalogue =
+    "DELETE FROM product; DELETE FROM brand; DELETE FROM product_type";
+
+const char* const Channel = "catalogue_changed";
+
+// Held by a writer for its transaction: one write at a time.
+const char* const WriteLock = "SELECT pg_advisory_xact_lock(7461237)";
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+class Connection {
+public:
+    explicit Connection(const std::string& uri)
+        : connection_(PQconnectdb(uri.c_str()), PQfinish) {
+        if (!connection_)
+            throw std::runtime_error("PostgreSQL: out of memory");
+        if (PQstatus(connection_.get()) != CONNECTION_OK)
+            fail("cannot connect to PostgreSQL");
+        execute("SET client_encoding TO 'UTF8'");
+        // The shortest text that reads back as the same double.
+        execute("SET extra_float_digits TO 1");
+    }
+
+    [[noreturn]] void fail(const std::string& what) const {
+        std::string reason = PQerrorMessage(connection_.get());
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+            reason.pop_back();
+        throw std::runtime_error(what + ": " + reason);
+    }
+
+    Result query(const char* sql, ExecStatusType expected = PGRES_TUPLES_OK) {
+        Result result(PQexec(connection_.get(), sql), PQclear);
+        if (PQresultStatus(result.get()) != expected)
+            fail("PostgreSQL");
+        return result;
+    }
+    void execute(const char* sql) { query(sql, PGRES_COMMAND_OK); }
+
+    bool holdsCatalogue() {
+        const Result found = query("SELECT to_regclass('product') IS NOT NULL");
+        return PQgetvalue(found.get(), 0, 0)[0] == 't';
+    }
+
+    // Calls `take` with each row of `sql`'s result, one row in memory at a time.
+    template <typename Take>
+    void forEachRow(const char* sql, Take take) {
+        if (!PQsendQuery(connection_.get(), sql) || !PQsetSingleRowMode(connection_.get()))
+            fail("PostgreSQL");
+        bool failed = false;
+        while (PGresult* const raw = PQgetResult(connection_.get())) {
+            const Result result(raw, PQclear);
+            const ExecStatusType status = PQresultStatus(raw);
+            if (status == PGRES_SINGLE_TUPLE && !failed)
+                take(raw);
+            else if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE)
+                failed = true;
+        }
+        if (failed)
+            fail("PostgreSQL");
+    }
+
+    // Sends `rows`, lines of COPY's text format, into `table`.
+    void copyIn(const char* sql, const QByteArray& rows) {
+        query(sql, PGRES_COPY_IN);
+        constexpr qsizetype Chunk = 1 << 20;
+        for (qsizetype at = 0; at < rows.size(); at += Chunk) {
+            if (PQputCopyData(connection_.get(), rows.constData() + at,
+                              int(std::min(Chunk, rows.size() - at)))
+                != 1)
+                fail("PostgreSQL");
+        }
+        if (PQputCopyEnd(connection_.get(), nullptr) != 1)
+            fail("PostgreSQL");
+        bool failed = false;
+        while (PGresult* const raw = PQgetResult(connection_.get())) {
+            const Result result(raw, PQclear);
+            failed = failed || PQresultStatus(raw) != PGRES_COMMAND_OK;
+        }
+        if (failed)
+            fail("PostgreSQL");
+    }
+
+    PGconn* get() const { return connection_.get(); }
+
+private:
+    std::unique_ptr<PGconn, decltype(&PQfinish)> connection_;
+};
+
+// Rolled back unless committed.
+class Transaction {
+public:
+    Transaction(Connection& connection, const char* begin)
+        : connection_(connection) {
+        connection_.execute(begin);
+    }
+    ~Transaction() {
+        if (!done_)
+            PQclear(PQexec(connection_.get(), "ROLLBACK"));
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit() {
+        connection_.execute("COMMIT");
+        done_ = true;
+    }
+
+private:
+    Connection& connection_;
+    bool done_ = false;
+};
+
+QString text(const PGresult* row, int column) {
+    return QString::fromUtf8(PQgetvalue(row, 0, column), PQgetlength(row, 0, column));
+}
+
+template <typename Number>
+Number number(const PGresult* row, int column) {
+    const char* const value = PQgetvalue(row, 0, column);
+    Number parsed{};
+    std::from_chars(value, value + PQgetlength(row, 0, column), parsed);
+    return parsed;
+}
+
+template <typename Entry>
+std::vector<Entry> codes(Connection& connection, const char* sql) {
+    std::vector<Entry> list;
+    connection.forEachRow(sql, [&list](const PGresult* row) {
+        list.push_back({number<int>(row, 0), text(row, 1)});
+    });
+    return list;
+}
+
+CatalogueContents read(Connection& connection, bool withOrders) {
+    CatalogueContents contents;
+    contents.brands = codes<Brand>(connection, "SELECT id, name FROM brand ORDER BY id");
+    contents.types =
+        codes<ProductType>(connection, "SELECT id, name FROM product_type ORDER BY id");
+    connection.forEachRow(
+        "SELECT id, brand_id, type_id, designation, old_designation, brand_designation, d, "
+        "outer_d, width, dynamic_load, static_load, limiting_speed, mass FROM product "
+        "ORDER BY id",
+        [&contents](const PGresult* row) {
+            Product& p = contents.products.emplace_back();
+            p.id = number<int>(row, 0);
+            p.brandId = number<int>(row, 1);
+            p.typeId = number<int>(row, 2);
+            p.designation = text(row, 3);
+            p.oldDesignation = text(row, 4);
+            p.brandDesignation = text(row, 5);
+            p.d = number<double>(row, 6);
+            p.D = number<double>(row, 7);
+            p.B = number<double>(row, 8);
+            p.dynamicLoad = number<double>(row, 9);
+            p.staticLoad = number<double>(row, 10);
+            p.limitingSpeed = number<int>(row, 11);
+            p.mass = number<double>(row, 12);
+        });
+    if (!withOrders)
+        return contents;
+    // Byte order of the text with ASCII letters lowered: the index's own
+    // order, which it checks.
+    const char* const orders[] = {
+        R"(SELECT id FROM product ORDER BY lower(designation COLLATE "C"), id)",
+        R"(SELECT id FROM product ORDER BY lower(old_designation COLLATE "C"), id)",
+        R"(SELECT id FROM product ORDER BY lower(brand_designation COLLATE "C"), id)"};
+    for (std::size_t column = 0; column < std::size(orders); ++column) {
+        std::vector<qint64>& ids = contents.designationOrders[column];
+        ids.reserve(contents.products.size());
+        connection.forEachRow(
+            orders[column], [&ids](const PGresult* row) { ids.push_back(number<qint64>(row, 0)); });
+    }
+    return contents;
+}
+
+// COPY's text format: backslash escapes for the characters it gives a meaning.
+void appendText(QByteArray& line, const QString& value) {
+    for (const char c : value.toUtf8()) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+template <typename Number>
+void appendNumber(QByteArray& line, Number value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    line.append(buffer, end - buffer);
+}
+
+template <typename Entry>
+QByteArray codeRows(const std::vector<Entry>& entries) {
+    QByteArray rows;
+    for (const Entry& entry : entries) {
+        appendNumber(rows, entry.id);
+        rows += '\t';
+        appendText(rows, entry.name);
+        rows += '\n';
+    }
+    return rows;
+}
+
+QByteArray productRows(const std::vector<Product>& products) {
+    QByteArray rows;
+    rows.reserve(qsizetype(products.size()) * 120);
+    for (const Product& p : products) {
+        appendNumber(rows, p.id);
+        rows += '\t';
+        appendNumber(rows, p.brandId);
+        rows += '\t';
+        appendNumber(rows, p.typeId);
+        for (const QString* field : {&p.designation, &p.oldDesignation, &p.brandDesignation}) {
+            rows += '\t';
+            appendText(rows, *field);
+        }
+        for (const double value : {p.d, p.D, p.B, p.dynamicLoad, p.staticLoad}) {
+            rows += '\t';
+            appendNumber(rows, value);
+        }
+        rows += '\t';
+        appendNumber(rows, p.limitingSpeed);
+        rows += '\t';
+        appendNumber(rows, p.mass);
+        rows += '\n';
+    }
+    return rows;
+}
+
+class Notifications final : public CatalogueStore::ChangeFeed {
+public:
+    explicit Notifications(const std::string& uri)
+        : connection_(uri) {
+        connection_.execute((std::string("LISTEN ") + Channel).c_str());
+    }
+
+    int Descriptor() const override { return PQsocket(connection_.get()); }
+
+    bool TakeChanges() override {
+        if (!PQconsumeInput(connection_.get()) || PQstatus(connection_.get()) != CONNECTION_OK)
+            connection_.fail("lost PostgreSQL");
+        bool changed = false;
+        while (PGnotify* const notice = PQnotifies(connection_.get())) {
+            changed = true;
+            PQfreemem(notice);
+        }
+        return changed;
+    }
+
+private:
+    Connection connection_;
+};
+
+} // namespace
+
+PostgresCatalogueStore::PostgresCatalogueStore(std::string uri)
+    : uri_(std::move(uri)) {}
+
+std::optional<CatalogueContents> PostgresCatalogueStore::Read() {
+    Connection connection(uri_);
+    Transaction reading(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    if (!connection.holdsCatalogue())
+        return std::nullopt;
+    CatalogueContents contents = read(connection, true);
+    reading.commit();
+    return contents;
+}
+
+void PostgresCatalogueStore::Write(const Update& update) {
+    Connection connection(uri_);
+    Transaction writing(connection, "BEGIN");
+    connection.query(WriteLock);
+    const bool existing = connection.holdsCatalogue();
+    const std::optional<CatalogueContents> next =
+        update(existing ? std::optional(read(connection, false)) : std::nullopt);
+    if (!next)
+        return;
+    connection.execute(existing ? ClearedCatalogue : Schema);
+    connection.copyIn("COPY brand(id, name) FROM STDIN", codeRows(next->brands));
+    connection.copyIn("COPY product_type(id, name) FROM STDIN", codeRows(next->types));
+    connection.copyIn("COPY product FROM STDIN", productRows(next->products));
+    // Delivered to the listening servers as the transaction commits.
+    connection.execute((std::string("NOTIFY ") + Channel).c_str());
+    writing.commit();
+}
+
+std::unique_ptr<CatalogueStore::ChangeFeed> PostgresCatalogueStore::Watch() {
+    return std::make_unique<Notifications>(uri_);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "CatalogueStore.h"
+
+// The catalogue in a PostgreSQL database, for several servers on one
+// catalogue. A reader reads in one repeatable-read transaction; a write
+// announces the new catalogue to every listening server as it commits.
+class PostgresCatalogueStore final : public CatalogueStore {
+public:
+    // `uri`: a libpq connection URI.
+    explicit PostgresCatalogueStore(std::string uri);
+
+    std::optional<CatalogueContents> Read() override;
+    void Write(const Update& update) override;
+    std::unique_ptr<ChangeFeed> Watch() override;
+
+private:
+    const std::string uri_;
+};

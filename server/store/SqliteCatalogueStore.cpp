@@ -1,0 +1,282 @@
+#include "SqliteCatalogueStore.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+// The tables as earlier servers made them, so that their files serve on.
+const char* const Schema = R"sql(
+CREATE TABLE brand(
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL
+);
+CREATE TABLE product_type(
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL
+);
+CREATE TABLE product(
+    id INTEGER PRIMARY KEY,
+    brand_id INTEGER NOT NULL REFERENCES brand(id),
+    type_id INTEGER NOT NULL REFERENCES product_type(id),
+    designation TEXT NOT NULL COLLATE NOCASE,
+    old_designation TEXT NOT NULL COLLATE NOCASE,
+    brand_designation TEXT NOT NULL COLLATE NOCASE,
+    d REAL NOT NULL,
+    outer_d REAL NOT NULL,
+    width REAL NOT NULL,
+    dynamic_load REAL NOT NULL,
+    static_load REAL NOT NULL,
+    limiting_speed INTEGER NOT NULL,
+    mass REAL NOT NULL
+);
+)sql";
+
+// Built after the rows go in, which is faster than keeping them up to date.
+const char* const Indexes = R"sql(
+CREATE INDEX product_size ON product(d, outer_d, width);
+CREATE INDEX product_outer ON product(outer_d);
+CREATE INDEX product_width ON product(width);
+CREATE INDEX product_designation ON product(designation);
+CREATE INDEX product_old_designation ON product(old_designation);
+CREATE INDEX product_brand_designation ON product(brand_designation);
+ANALYZE;
+)sql";
+
+const char* const ClearedCatalogue = R"sql(
+DROP INDEX IF EXISTS product_size;
+DROP INDEX IF EXISTS product_outer;
+DROP INDEX IF EXISTS product_width;
+DROP INDEX IF EXISTS product_designation;
+DROP INDEX IF EXISTS product_old_designation;
+DROP INDEX IF EXISTS product_brand_designation;
+DELETE FROM product;
+DELETE FROM brand;
+DELETE FROM product_type;
+)sql";
+
+// How long a reader or writer waits for the other's lock.
+constexpr int LockWaitMs = 60'000;
+
+class Database {
+public:
+    Database(const std::string& path, int flags) {
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
+            fail("cannot open " + path);
+        sqlite3_busy_timeout(db_, LockWaitMs);
+    }
+    ~Database() { sqlite3_close(db_); }
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw std::runtime_error(what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    }
+
+    void execute(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail("catalogue");
+    }
+
+    bool holdsCatalogue() {
+        Statement query(*this, "SELECT count(*) FROM sqlite_schema WHERE name = 'product'");
+        return query.step() && sqlite3_column_int(query.get(), 0) > 0;
+    }
+
+    class Statement {
+    public:
+        Statement(Database& database, const char* sql)
+            : database_(database) {
+            if (sqlite3_prepare_v2(database.db_, sql, -1, &statement_, nullptr) != SQLITE_OK)
+                database.fail("prepare");
+        }
+        ~Statement() { sqlite3_finalize(statement_); }
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+
+        bool step() {
+            const int result = sqlite3_step(statement_);
+            if (result == SQLITE_ROW)
+                return true;
+            if (result != SQLITE_DONE)
+                database_.fail("catalogue");
+            return false;
+        }
+        // Runs a statement that returns no rows, ready to run again.
+        void run() {
+            step();
+            sqlite3_reset(statement_);
+        }
+        sqlite3_stmt* get() const { return statement_; }
+        QString text(int column) const {
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+            return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
+        }
+        void bind(int column, const QString& text) {
+            const QByteArray utf8 = text.toUtf8();
+            sqlite3_bind_text(statement_, column, utf8.constData(), int(utf8.size()),
+                              SQLITE_TRANSIENT);
+        }
+
+    private:
+        Database& database_;
+        sqlite3_stmt* statement_ = nullptr;
+    };
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Rolled back unless committed.
+class Transaction {
+public:
+    Transaction(Database& database, const char* begin)
+        : database_(database) {
+        database_.execute(begin);
+    }
+    ~Transaction() {
+        if (!done_)
+            rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit() {
+        database_.execute("COMMIT");
+        done_ = true;
+    }
+    void rollback() {
+        done_ = true;
+        try {
+            database_.execute("ROLLBACK");
+        } catch (const std::runtime_error&) {
+            // Nothing to roll back: SQLite ended the transaction itself.
+        }
+    }
+
+private:
+    Database& database_;
+    bool done_ = false;
+};
+
+template <typename Entry>
+std::vector<Entry> codes(Database& database, const char* sql) {
+    Database::Statement query(database, sql);
+    std::vector<Entry> list;
+    while (query.step())
+        list.push_back({sqlite3_column_int(query.get(), 0), query.text(1)});
+    return list;
+}
+
+CatalogueContents read(Database& database, bool withOrders) {
+    CatalogueContents contents;
+    contents.brands = codes<Brand>(database, "SELECT id, name FROM brand ORDER BY id");
+    contents.types = codes<ProductType>(database, "SELECT id, name FROM product_type ORDER BY id");
+    Database::Statement query(
+        database,
+        "SELECT id, brand_id, type_id, designation, old_designation, brand_designation, d, "
+        "outer_d, width, dynamic_load, static_load, limiting_speed, mass FROM product "
+        "ORDER BY id");
+    while (query.step()) {
+        sqlite3_stmt* const row = query.get();
+        Product& p = contents.products.emplace_back();
+        p.id = sqlite3_column_int(row, 0);
+        p.brandId = sqlite3_column_int(row, 1);
+        p.typeId = sqlite3_column_int(row, 2);
+        p.designation = query.text(3);
+        p.oldDesignation = query.text(4);
+        p.brandDesignation = query.text(5);
+        p.d = sqlite3_column_double(row, 6);
+        p.D = sqlite3_column_double(row, 7);
+        p.B = sqlite3_column_double(row, 8);
+        p.dynamicLoad = sqlite3_column_double(row, 9);
+        p.staticLoad = sqlite3_column_double(row, 10);
+        p.limitingSpeed = sqlite3_column_int(row, 11);
+        p.mass = sqlite3_column_double(row, 12);
+    }
+    if (!withOrders)
+        return contents;
+    // Each designation's NOCASE index gives its order without sorting.
+    const char* const orders[] = {"SELECT id FROM product ORDER BY designation",
+                                  "SELECT id FROM product ORDER BY old_designation",
+                                  "SELECT id FROM product ORDER BY brand_designation"};
+    for (std::size_t column = 0; column < std::size(orders); ++column) {
+        Database::Statement order(database, orders[column]);
+        while (order.step())
+            contents.designationOrders[column].push_back(sqlite3_column_int64(order.get(), 0));
+    }
+    return contents;
+}
+
+void insert(Database& database, const CatalogueContents& contents) {
+    Database::Statement brand(database, "INSERT INTO brand(id, name) VALUES(?, ?)");
+    for (const Brand& entry : contents.brands) {
+        sqlite3_bind_int(brand.get(), 1, entry.id);
+        brand.bind(2, entry.name);
+        brand.run();
+    }
+    Database::Statement type(database, "INSERT INTO product_type(id, name) VALUES(?, ?)");
+    for (const ProductType& entry : contents.types) {
+        sqlite3_bind_int(type.get(), 1, entry.id);
+        type.bind(2, entry.name);
+        type.run();
+    }
+    Database::Statement product(
+        database, "INSERT INTO product VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* const row = product.get();
+    for (const Product& p : contents.products) {
+        sqlite3_bind_int(row, 1, p.id);
+        sqlite3_bind_int(row, 2, p.brandId);
+        sqlite3_bind_int(row, 3, p.typeId);
+        product.bind(4, p.designation);
+        product.bind(5, p.oldDesignation);
+        product.bind(6, p.brandDesignation);
+        sqlite3_bind_double(row, 7, p.d);
+        sqlite3_bind_double(row, 8, p.D);
+        sqlite3_bind_double(row, 9, p.B);
+        sqlite3_bind_double(row, 10, p.dynamicLoad);
+        sqlite3_bind_double(row, 11, p.staticLoad);
+        sqlite3_bind_int(row, 12, p.limitingSpeed);
+        sqlite3_bind_double(row, 13, p.mass);
+        product.run();
+    }
+}
+
+} // namespace
+
+SqliteCatalogueStore::SqliteCatalogueStore(std::string path)
+    : path_(std::move(path)) {}
+
+std::optional<CatalogueContents> SqliteCatalogueStore::Read() {
+    std::error_code ignored;
+    if (!std::filesystem::exists(path_, ignored))
+        return std::nullopt;
+    Database database(path_, SQLITE_OPEN_READONLY);
+    Transaction reading(database, "BEGIN");
+    if (!database.holdsCatalogue())
+        return std::nullopt;
+    CatalogueContents contents = read(database, true);
+    reading.commit();
+    return contents;
+}
+
+void SqliteCatalogueStore::Write(const Update& update) {
+    Database database(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Takes the write lock at once, so that two writers never both read
+    // the catalogue they replace.
+    Transaction writing(database, "BEGIN IMMEDIATE");
+    const bool existing = database.holdsCatalogue();
+    const std::optional<CatalogueContents> next =
+        update(existing ? std::optional(read(database, false)) : std::nullopt);
+    if (!next) {
+        writing.rollback();
+        return;
+    }
+    database.execute(existing ? ClearedCatalogue : Schema);
+    insert(database, *next);
+    database.execute(Indexes);
+    writing.commit();
+}
