@@ -2,6 +2,7 @@
 #include "CodeList.h"
 #include "GridStream.h"
 #include "GridTable.h"
+#include "HttpFetch.h"
 #include "QtPrinters.h"
 #include "SearchQuery.h"
 #include "ServerProcess.h"
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <memory>
 
@@ -19,20 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Reply {
-    int status = 0;
-    QByteArray contentType;
-    QByteArray body;
-};
-
 Reply get(const ServerProcess& server, const std::string& target) {
-    httplib::Client client(server.host().toStdString(), server.port());
-    client.set_read_timeout(30, 0);
-    const httplib::Result result = client.Get(target);
-    if (!result)
-        return {};
-    return {result->status, QByteArray::fromStdString(result->get_header_value("Content-Type")),
-            QByteArray::fromStdString(result->body)};
+    return Fetch(server.host().toStdString(), server.port(), target);
 }
 
 std::string encoded(const QString& value) {

@@ -41,3 +41,14 @@ QByteArray ServerProcess::errorOutput(int waitMs) {
     errors_ += process_.readAllStandardError();
     return errors_;
 }
+
+ServerRun RunCatalogueServer(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(CATALOGUE_SERVER), arguments);
+    ServerRun run;
+    if (process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    return run;
+}

@@ -35,3 +35,11 @@ private:
     QByteArray pageUrl_;
     int port_ = 0;
 };
+
+// catalogue-server run to its end, as for an import or an export.
+struct ServerRun {
+    int exitCode = -1; // -1 when it crashed or did not end
+    QByteArray output;
+    QByteArray errors;
+};
+ServerRun RunCatalogueServer(const QStringList& arguments);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ServerProcess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Requests of the five kinds, the searches by each criterion, for a
+// catalogue imported from a file (IDs from 1).
+inline std::vector<std::string> RequestsOfEveryKind() {
+    std::vector<std::string> targets = {"/Parvik.html?T=GetBrands", "/Parvik.html?T=GetTypes",
+                                        "/Parvik.html?T=GetSearchParam"};
+    for (const char* criteria : {
+             "&BrandID=All&TypeID=All&ModelType=1&Model=&InnerDia=25&OuterDia=52&Thickness=15",
+             "&BrandID=All&TypeID=All&ModelType=1&Model=&InnerDia=0&OuterDia=0&Thickness=0",
+             "&BrandID=2&TypeID=All&ModelType=1&Model=&InnerDia=30&OuterDia=0&Thickness=0",
+             "&BrandID=All&TypeID=3&ModelType=1&Model=&InnerDia=0&OuterDia=62&Thickness=0",
+             "&BrandID=All&TypeID=All&ModelType=2&Model=nu2&InnerDia=0&OuterDia=0&Thickness=0",
+             "&BrandID=All&TypeID=All&ModelType=3&Model=18&InnerDia=0&OuterDia=0&Thickness=0",
+             "&BrandID=All&TypeID=All&ModelType=4&Model=krv-62&InnerDia=0&OuterDia=0&Thickness=0",
+             "&BrandID=All&TypeID=All&ModelType=1&Model=&InnerDia=0&OuterDia=0&Thickness=16.25",
+         })
+        targets.push_back(std::string("/Parvik.html?T=Search") + criteria);
+    for (const char* id : {"1", "2", "17", "250", "2999", "3000", "3001"})
+        targets.push_back(std::string("/Parvik.html?T=Product&ID=") + id);
+    return targets;
+}
+
+// A synthetic catalogue of `products` as a file in `dir`.
+inline QString GeneratedFile(const QTemporaryDir& dir, int products) {
+    const QString path = dir.filePath(QStringLiteral("generated-%1.csv").arg(products));
+    const ServerRun run =
+        RunCatalogueServer({QStringLiteral("--generate"), QString::number(products),
+                            QStringLiteral("--export"), path});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    return path;
+}
+
+inline void ImportInto(const QString& target, const QString& file) {
+    const ServerRun run =
+        RunCatalogueServer({QStringLiteral("--db"), target, QStringLiteral("--import"), file});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+}

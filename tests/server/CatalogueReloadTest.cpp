@@ -1,0 +1,185 @@
+#include "CatalogueFixtures.h"
+#include "HttpFetch.h"
+#include "NginxProcess.h"
+#include "PostgresProcess.h"
+#include "ServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Requests `targets` round and round on keep-alive connections of their own
+// until stopped: counts the requests that fail and keeps each target's
+// distinct bodies.
+class Load {
+public:
+    Load(int port, std::vector<std::string> targets, int connections)
+        : targets_(std::move(targets))
+        , seen_(targets_.size()) {
+        for (int i = 0; i < connections; ++i)
+            threads_.emplace_back([this, port, i] { run(port, i); });
+    }
+    ~Load() { stop(); }
+
+    void stop() {
+        stopping_ = true;
+        for (std::thread& thread : threads_) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+    long requests() const { return requests_; }
+    int failures() const { return failures_; }
+    std::string firstFailure() const {
+        const std::lock_guard lock(mutex_);
+        return firstFailure_;
+    }
+    std::set<std::string> seen(std::size_t target) const {
+        const std::lock_guard lock(mutex_);
+        return seen_[target];
+    }
+    // Waits up to a minute for `more` requests beyond those made so far.
+    bool awaitMore(long more) const {
+        const long goal = requests_ + more;
+        const QDeadlineTimer deadline(60000);
+        while (requests_ < goal && !deadline.hasExpired())
+            QThread::msleep(10);
+        return requests_ >= goal;
+    }
+
+private:
+    void run(int port, int offset) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_keep_alive(true);
+        client.set_read_timeout(30, 0);
+        for (std::size_t i = std::size_t(offset); !stopping_; ++i) {
+            const std::size_t target = i % targets_.size();
+            const httplib::Result result = client.Get(targets_[target]);
+            const std::lock_guard lock(mutex_);
+            ++requests_;
+            if (!result || (result->status != 200 && result->status != 404)) {
+                if (failures_++ == 0)
+                    firstFailure_ = targets_[target] + ": "
+                                    + (result ? std::to_string(result->status)
+                                              : httplib::to_string(result.error()));
+                continue;
+            }
+            seen_[target].insert(std::to_string(result->status) + ' ' + result->body);
+        }
+    }
+
+    const std::vector<std::string> targets_;
+    std::vector<std::thread> threads_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<long> requests_{0};
+    std::atomic<int> failures_{0};
+    mutable std::mutex mutex_;
+    std::string firstFailure_;
+    std::vector<std::set<std::string>> seen_;
+};
+
+std::vector<std::string> bodies(int port) {
+    std::vector<std::string> all;
+    for (const std::string& target : RequestsOfEveryKind()) {
+        const Reply reply = Fetch("127.0.0.1", port, target);
+        all.push_back(std::to_string(reply.status) + ' ' + reply.body.toStdString());
+    }
+    return all;
+}
+
+bool awaitMessage(ServerProcess& server, const QByteArray& message) {
+    const QDeadlineTimer deadline(60000);
+    while (!server.errorOutput(100).contains(message) && !deadline.hasExpired()) {
+    }
+    return server.errorOutput().contains(message);
+}
+
+// A catalogue is imported into `target` while a server on it is under load:
+// every answer is the old catalogue's or the new one's, and none fails.
+void expectReloadUnderLoad(const QString& target, bool hangUp) {
+    QTemporaryDir dir;
+    ImportInto(target, GeneratedFile(dir, 3000));
+    ServerProcess server({u"--quiet"_s, u"--db"_s, target});
+    ASSERT_TRUE(server.started()) << server.banner().toStdString();
+    const std::vector<std::string> before = bodies(server.port());
+
+    Load load(server.port(), RequestsOfEveryKind(), 4);
+    ASSERT_TRUE(load.awaitMore(200));
+    ImportInto(target, GeneratedFile(dir, 4000));
+    if (hangUp)
+        ::kill(pid_t(server.processId()), SIGHUP);
+    ASSERT_TRUE(awaitMessage(server, "serving the new catalogue (4000 products)"))
+        << server.errorOutput().toStdString();
+    ASSERT_TRUE(load.awaitMore(200));
+    load.stop();
+
+    const std::vector<std::string> after = bodies(server.port());
+    EXPECT_EQ(load.failures(), 0) << load.firstFailure();
+    int changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        changed += before[i] != after[i];
+        for (const std::string& body : load.seen(i))
+            EXPECT_TRUE(body == before[i] || body == after[i])
+                << RequestsOfEveryKind()[i] << ": " << body.substr(0, 300);
+        EXPECT_TRUE(load.seen(i).contains(after[i])) << RequestsOfEveryKind()[i];
+    }
+    EXPECT_GT(changed, 5);
+}
+
+TEST(CatalogueReload, SqliteFileOnHangUpUnderLoad) {
+    QTemporaryDir dir;
+    expectReloadUnderLoad(dir.filePath(u"catalogue.sqlite"_s), true);
+}
+
+TEST(CatalogueReload, PostgresWhenTheImportCommitsUnderLoad) {
+    PostgresProcess postgres;
+    ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
+    expectReloadUnderLoad(QString::fromStdString(postgres.CreateDatabase(u"catalogue"_s)), false);
+}
+
+TEST(ServerCluster, OneServerKilledBehindNginxFailsNoRequest) {
+    PostgresProcess postgres;
+    ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
+    const QString database = QString::fromStdString(postgres.CreateDatabase(u"catalogue"_s));
+    QTemporaryDir dir;
+    ImportInto(database, GeneratedFile(dir, 3000));
+    // Answers bounded as deployed, so that each leaves in one write.
+    const QStringList options = {u"--quiet"_s, u"--max-rows"_s, u"500"_s, u"--db"_s, database};
+    ServerProcess first(options);
+    ServerProcess second(options);
+    ASSERT_TRUE(first.started() && second.started());
+    NginxProcess nginx({first.port(), second.port()});
+    ASSERT_TRUE(nginx.error().isEmpty()) << nginx.error().toStdString();
+    const std::vector<std::string> expected = bodies(first.port());
+    EXPECT_EQ(bodies(second.port()), expected);
+    EXPECT_EQ(bodies(nginx.port()), expected);
+
+    Load load(nginx.port(), RequestsOfEveryKind(), 8);
+    ASSERT_TRUE(load.awaitMore(300));
+    ::kill(pid_t(first.processId()), SIGKILL);
+    ASSERT_TRUE(load.awaitMore(1000));
+    load.stop();
+    EXPECT_EQ(load.failures(), 0) << load.firstFailure() << '\n' << nginx.errorLog().toStdString();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(load.seen(i), std::set<std::string>{expected[i]}) << RequestsOfEveryKind()[i];
+
+    // Without the database the servers answer on from the catalogue they hold.
+    postgres.Kill();
+    EXPECT_EQ(bodies(nginx.port()), expected);
+    EXPECT_TRUE(awaitMessage(second, "lost PostgreSQL")) << second.errorOutput().toStdString();
+    EXPECT_EQ(bodies(nginx.port()), expected);
+}
+
+} // namespace

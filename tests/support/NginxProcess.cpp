@@ -1,0 +1,82 @@
+#include "NginxProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+} // namespace
+
+NginxProcess::NginxProcess(const std::vector<int>& serverPorts)
+    : port_(freePort()) {
+    QString upstream;
+    for (const int port : serverPorts)
+        upstream +=
+            QStringLiteral("        server 127.0.0.1:%1 max_fails=1 fail_timeout=30s;\n").arg(port);
+    const QString dir = folder_.path();
+    const QString config = QStringLiteral(R"(daemon off;
+worker_processes 1;
+pid %1/nginx.pid;
+error_log %1/error.log;
+events { worker_connections 1024; }
+http {
+    access_log off;
+    client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1;
+    uwsgi_temp_path %1; scgi_temp_path %1;
+    upstream catalogue {
+%2        keepalive 32;
+    }
+    server {
+        listen 127.0.0.1:%3;
+        location / {
+            proxy_pass http://catalogue;
+            proxy_http_version 1.1;
+            proxy_set_header Connection "";
+            proxy_next_upstream error timeout http_502 http_503;
+        }
+    }
+}
+)")
+                               .arg(dir, upstream)
+                               .arg(port_);
+    QFile file(folder_.filePath(QStringLiteral("nginx.conf")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
+        error_ = QStringLiteral("cannot write the nginx configuration");
+        return;
+    }
+    file.close();
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QStringLiteral("nginx"),
+                   {QStringLiteral("-e"), folder_.filePath(QStringLiteral("error.log")),
+                    QStringLiteral("-p"), dir, QStringLiteral("-c"), file.fileName()});
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port_));
+        if (socket.waitForConnected(200))
+            return;
+        QThread::msleep(50);
+    }
+    error_ = QStringLiteral("nginx did not start: ") + QString::fromLocal8Bit(process_.readAll());
+}
+
+NginxProcess::~NginxProcess() {
+    process_.terminate();
+    if (!process_.waitForFinished(10000))
+        process_.kill();
+    process_.waitForFinished(10000);
+}
+
+QByteArray NginxProcess::errorLog() const {
+    QFile log(folder_.filePath(QStringLiteral("error.log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <vector>
+
+// nginx of a test's own on 127.0.0.1, in front of catalogue servers: their
+// ports as one upstream, a request that fails on one server passed to the
+// next. Stopped when this goes away.
+class NginxProcess {
+public:
+    explicit NginxProcess(const std::vector<int>& serverPorts);
+    ~NginxProcess();
+    NginxProcess(const NginxProcess&) = delete;
+    NginxProcess& operator=(const NginxProcess&) = delete;
+
+    // Empty when nginx serves; else what went wrong.
+    const QString& error() const { return error_; }
+    int port() const { return port_; }
+    // What nginx has logged of its upstreams' failures.
+    QByteArray errorLog() const;
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    QString error_;
+    int port_ = 0;
+};
