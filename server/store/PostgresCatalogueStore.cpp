@@ -47,10 +47,21 @@ const char* const WriteLock = "SELECT pg_advisory_xact_lock(7461237)";
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
+// A database that is unreachable is given up on after 10 s rather than
+// waited for; a connection whose peer is gone without a word is found dead
+// within about 25 s. The URI's own settings come last and win.
+const char* const ConnectKeywords[] = {"connect_timeout",  "keepalives_idle", "keepalives_interval",
+                                       "keepalives_count", "dbname",          nullptr};
+
+PGconn* connect(const std::string& uri) {
+    const char* const values[] = {"10", "10", "5", "3", uri.c_str(), nullptr};
+    return PQconnectdbParams(ConnectKeywords, values, 1);
+}
+
 class Connection {
 public:
     explicit Connection(const std::string& uri)
-        : connection_(PQconnectdb(uri.c_str()), PQfinish) {
+        : connection_(connect(uri), PQfinish) {
         if (!connection_)
             throw std::runtime_error("PostgreSQL: out of memory");
         if (PQstatus(connection_.get()) != CONNECTION_OK)

@@ -5,6 +5,7 @@
 #include "ServerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -174,12 +175,53 @@ TEST(ServerCluster, OneServerKilledBehindNginxFailsNoRequest) {
     EXPECT_EQ(load.failures(), 0) << load.firstFailure() << '\n' << nginx.errorLog().toStdString();
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(load.seen(i), std::set<std::string>{expected[i]}) << RequestsOfEveryKind()[i];
+}
 
-    // Without the database the servers answer on from the catalogue they hold.
+TEST(CatalogueReload, ServersAnswerOnWithoutTheDatabaseAndReloadWhenItIsBack) {
+    PostgresProcess postgres;
+    ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
+    const QString database = QString::fromStdString(postgres.CreateDatabase(u"catalogue"_s));
+    QTemporaryDir dir;
+    ImportInto(database, GeneratedFile(dir, 3000));
+    ServerProcess server({u"--quiet"_s, u"--db"_s, database});
+    ASSERT_TRUE(server.started()) << server.banner().toStdString();
+    const std::vector<std::string> expected = bodies(server.port());
+
     postgres.Kill();
-    EXPECT_EQ(bodies(nginx.port()), expected);
-    EXPECT_TRUE(awaitMessage(second, "lost PostgreSQL")) << second.errorOutput().toStdString();
-    EXPECT_EQ(bodies(nginx.port()), expected);
+    EXPECT_TRUE(awaitMessage(server, "lost PostgreSQL")) << server.errorOutput().toStdString();
+    EXPECT_EQ(bodies(server.port()), expected);
+    const ServerRun refused =
+        RunCatalogueServer({u"--db"_s, database, u"--import"_s, GeneratedFile(dir, 4000)});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.errors.contains("cannot connect to PostgreSQL"))
+        << refused.errors.toStdString();
+
+    ASSERT_TRUE(postgres.Start()) << postgres.error().toStdString();
+    EXPECT_TRUE(awaitMessage(server, "watching the catalogue again"))
+        << server.errorOutput().toStdString();
+    EXPECT_TRUE(awaitMessage(server, "serving the new catalogue (3000 products)"))
+        << server.errorOutput().toStdString();
+    ImportInto(database, GeneratedFile(dir, 4000));
+    EXPECT_TRUE(awaitMessage(server, "serving the new catalogue (4000 products)"))
+        << server.errorOutput().toStdString();
+}
+
+TEST(CatalogueReload, AFileThatCannotBeReadLeavesTheCatalogueServed) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"catalogue.sqlite"_s);
+    ImportInto(file, GeneratedFile(dir, 3000));
+    ServerProcess server({u"--quiet"_s, u"--db"_s, file});
+    ASSERT_TRUE(server.started()) << server.banner().toStdString();
+    const std::vector<std::string> expected = bodies(server.port());
+
+    QFile overwritten(file);
+    ASSERT_TRUE(overwritten.open(QIODevice::WriteOnly));
+    overwritten.write(QByteArray(4096, 'x'));
+    overwritten.close();
+    ::kill(pid_t(server.processId()), SIGHUP);
+    EXPECT_TRUE(awaitMessage(server, "cannot read the new catalogue"))
+        << server.errorOutput().toStdString();
+    EXPECT_EQ(bodies(server.port()), expected);
 }
 
 } // namespace

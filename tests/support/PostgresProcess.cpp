@@ -46,18 +46,21 @@ PostgresProcess::PostgresProcess()
             return;
         }
     }
-    const QString data = folder_.filePath(QStringLiteral("data"));
-    if (!run(QStringLiteral("initdb"),
-             {QStringLiteral("--pgdata=") + data, QStringLiteral("--username=catalogue"),
-              QStringLiteral("--auth=trust"), QStringLiteral("--encoding=UTF8"),
-              QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}))
-        return;
-    running_ =
-        run(QStringLiteral("pg_ctl"),
-            {QStringLiteral("start"), QStringLiteral("--wait"), QStringLiteral("--pgdata=") + data,
-             QStringLiteral("--log=") + folder_.filePath(QStringLiteral("log")),
-             QStringLiteral("--options=-k ") + folder_.path()
-                 + QStringLiteral(" -c listen_addresses= -c fsync=off")});
+    if (run(QStringLiteral("initdb"),
+            {QStringLiteral("--pgdata=") + dataFolder(), QStringLiteral("--username=catalogue"),
+             QStringLiteral("--auth=trust"), QStringLiteral("--encoding=UTF8"),
+             QStringLiteral("--locale=C"), QStringLiteral("--no-sync")}))
+        Start();
+}
+
+bool PostgresProcess::Start() {
+    running_ = run(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("start"), QStringLiteral("--wait"),
+                    QStringLiteral("--pgdata=") + dataFolder(),
+                    QStringLiteral("--log=") + folder_.filePath(QStringLiteral("log")),
+                    QStringLiteral("--options=-k ") + folder_.path()
+                        + QStringLiteral(" -c listen_addresses= -c fsync=off")});
+    return running_;
 }
 
 PostgresProcess::~PostgresProcess() {
@@ -94,8 +97,7 @@ std::string PostgresProcess::CreateDatabase(const QString& name) {
 
 void PostgresProcess::Kill() {
     if (running_)
-        run(QStringLiteral("pg_ctl"),
-            {QStringLiteral("stop"), QStringLiteral("--mode=immediate"),
-             QStringLiteral("--pgdata=") + folder_.filePath(QStringLiteral("data"))});
+        run(QStringLiteral("pg_ctl"), {QStringLiteral("stop"), QStringLiteral("--mode=immediate"),
+                                       QStringLiteral("--pgdata=") + dataFolder()});
     running_ = false;
 }

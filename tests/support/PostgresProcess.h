@@ -22,9 +22,12 @@ public:
     std::string CreateDatabase(const QString& name);
     // Ends the server at once, as a crash would.
     void Kill();
+    // Starts the server again on the same data; false when it does not start.
+    bool Start();
 
 private:
     bool run(const QString& program, const QStringList& arguments);
+    QString dataFolder() const { return folder_.filePath(QStringLiteral("data")); }
 
     QTemporaryDir folder_;
     QString bin_;
