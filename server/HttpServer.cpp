@@ -5,6 +5,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -25,8 +26,16 @@ constexpr int MaxRequestsPerConnection = 1000;
 
 using Request = http::request<http::string_body>;
 
-// As much as the system grants a socket without privileges.
+// A socket's send buffer: room for any answer of a bounded search at once.
 constexpr int SendBufferBytes = 4 << 20;
+
+// Each write hands the system all that is left, not 64 KiB at a time: an
+// answer leaves in one write while the send buffer has room for it, so a
+// server that dies has sent it whole or not begun it, and a proxy in front
+// can ask the next server for one it never began.
+std::size_t allThatIsLeft(const beast::error_code& error, std::size_t) {
+    return error ? 0 : std::numeric_limits<std::size_t>::max();
+}
 
 // A response as it goes on the wire, its head and the service's body written
 // one after the other without being copied together, with what the access
@@ -154,7 +163,7 @@ private:
         const std::array<asio::const_buffer, 2> buffers{
             asio::buffer(out_.head),
             asio::buffer(out_.body.constData(), std::size_t(out_.body.size()))};
-        asio::async_write(stream_, buffers,
+        asio::async_write(stream_, buffers, allThatIsLeft,
                           [self = shared_from_this()](beast::error_code written, std::size_t) {
                               if (written || !self->out_.keepAlive)
                                   self->close();
@@ -247,11 +256,7 @@ private:
                 });
                 return;
             }
-            // Responses leave in one write; no delay waiting for more. The
-            // system takes the whole of an answer of a few hundred KiB in
-            // that write, so that a server that dies after it still
-            // delivers it, and one that dies before leaves no part of it
-            // for a proxy in front to pass on: it asks the next server.
+            // Responses leave in one write; no delay waiting for more.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             socket.set_option(asio::socket_base::send_buffer_size(SendBufferBytes), ignored);

@@ -156,10 +156,8 @@ TEST(ServerCluster, OneServerKilledBehindNginxFailsNoRequest) {
     const QString database = QString::fromStdString(postgres.CreateDatabase(u"catalogue"_s));
     QTemporaryDir dir;
     ImportInto(database, GeneratedFile(dir, 3000));
-    // Answers bounded as deployed, so that each leaves in one write.
-    const QStringList options = {u"--quiet"_s, u"--max-rows"_s, u"500"_s, u"--db"_s, database};
-    ServerProcess first(options);
-    ServerProcess second(options);
+    ServerProcess first({u"--quiet"_s, u"--db"_s, database});
+    ServerProcess second({u"--quiet"_s, u"--db"_s, database});
     ASSERT_TRUE(first.started() && second.started());
     NginxProcess nginx({first.port(), second.port()});
     ASSERT_TRUE(nginx.error().isEmpty()) << nginx.error().toStdString();
