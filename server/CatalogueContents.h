@@ -3,6 +3,7 @@
 #include "SampleCatalogue.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // A whole catalogue as a store holds it: what a served catalogue is built
@@ -16,6 +17,19 @@ struct CatalogueContents {
     // The product IDs in the order of each designation, ASCII case ignored,
     // where the store keeps that order at hand; empty otherwise.
     std::array<std::vector<qint64>, 3> designationOrders;
+
+    // The highest IDs a store has given, some perhaps to brands, types or
+    // products since dropped: new ones are numbered above them, so that an
+    // ID never comes to mean a second one.
+    struct Ids {
+        int brand = 0;
+        int type = 0;
+        int product = 0;
+    };
+    Ids highestIds;
+    // highestIds, raised to the IDs the catalogue holds, and to those of
+    // the catalogue it replaces.
+    Ids HighestIdsEver(const std::optional<CatalogueContents>& replaced = std::nullopt) const;
 
     // The sample, or `generated` synthetic products when it is above 0.
     static CatalogueContents Sample(int generated = 0);

@@ -1,5 +1,6 @@
 #include "CatalogueReloader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -43,8 +44,13 @@ CatalogueReloader::CatalogueReloader(CatalogueStore& store,
     const sigset_t set = hangUp();
     hangUp_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (hangUp_ < 0 || stop_ < 0)
+    if (hangUp_ < 0 || stop_ < 0) {
+        for (const int descriptor : {hangUp_, stop_}) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
         throw std::runtime_error("cannot wait for SIGHUP");
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -57,7 +63,11 @@ CatalogueReloader::~CatalogueReloader() {
 }
 
 void CatalogueReloader::run() {
+    using Clock = std::chrono::steady_clock;
     bool wanted = false;
+    // A read that failed is tried again, a little later each time.
+    int failures = 0;
+    auto retryAt = Clock::time_point::max();
     for (;;) {
         if (watched_ && !feed_) {
             try {
@@ -67,14 +77,24 @@ void CatalogueReloader::run() {
             } catch (const std::exception&) {
             }
         }
-        if (wanted) {
+        if (wanted || Clock::now() >= retryAt) {
             wanted = false;
-            reload();
+            retryAt = Clock::time_point::max();
+            if (reload())
+                failures = 0;
+            else
+                retryAt = Clock::now() + std::chrono::seconds(1 << std::min(failures++, 6));
+        }
+        auto timeout = std::chrono::milliseconds(watched_ && !feed_ ? 1000 : -1);
+        if (retryAt != Clock::time_point::max()) {
+            const auto untilRetry = std::chrono::ceil<std::chrono::milliseconds>(
+                std::max(retryAt - Clock::now(), Clock::duration::zero()));
+            timeout = timeout.count() < 0 ? untilRetry : std::min(timeout, untilRetry);
         }
         pollfd waits[] = {{stop_, POLLIN, 0},
                           {hangUp_, POLLIN, 0},
                           {feed_ ? feed_->Descriptor() : -1, POLLIN, 0}};
-        if (::poll(waits, std::size(waits), watched_ && !feed_ ? 1000 : -1) < 0)
+        if (::poll(waits, std::size(waits), int(timeout.count())) < 0)
             continue;
         if (waits[0].revents)
             return;
@@ -94,7 +114,7 @@ void CatalogueReloader::run() {
     }
 }
 
-void CatalogueReloader::reload() {
+bool CatalogueReloader::reload() {
     try {
         std::optional<CatalogueContents> contents = store_.Read();
         if (!contents)
@@ -108,7 +128,9 @@ void CatalogueReloader::reload() {
         // rather than on a request's thread.
         for (int i = 0; i < 100 && previous.use_count() > 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return true;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "catalogue-server: cannot read the new catalogue: %s\n", error.what());
+        return false;
     }
 }

@@ -10,7 +10,8 @@
 // when the store's feed tells of one, reads it on a thread of its own and
 // swaps it in once it is ready to serve; until then requests are answered
 // from the one before. A catalogue that cannot be read leaves the one before
-// served. A lost feed is opened again every second, then the store read.
+// served, and is tried again after 1 s, 2 s, 4 s... up to a minute apart. A
+// lost feed is opened again every second, then the store read.
 class CatalogueReloader {
 public:
     // Before any thread starts, so that SIGHUP reaches the reloader only
@@ -27,7 +28,8 @@ public:
 
 private:
     void run();
-    void reload();
+    // False when the store could not be read.
+    bool reload();
 
     CatalogueStore& store_;
     std::unique_ptr<CatalogueStore::ChangeFeed> feed_;

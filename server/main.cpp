@@ -183,8 +183,13 @@ int main(int argc, char** argv) {
         std::make_shared<const CatalogueService>(std::move(*contents), maxRows));
     contents.reset();
     std::optional<CatalogueReloader> reloader;
-    if (store)
-        reloader.emplace(*store, std::move(changes), catalogue, maxRows);
+    try {
+        if (store)
+            reloader.emplace(*store, std::move(changes), catalogue, maxRows);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "catalogue-server: %s\n", e.what());
+        return 1;
+    }
 
     HttpServer server(catalogue, !parser.isSet(QStringLiteral("quiet")));
     int boundPort = 0;

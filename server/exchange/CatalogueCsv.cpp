@@ -70,18 +70,28 @@ QString folded(QString text) {
     return text;
 }
 
+// The number a cell holds, decimal with an exponent allowed; else why not,
+// as the start of a message.
 template <typename Number>
-std::optional<Number> parsed(const QString& text) {
+std::optional<Number> parsed(const QString& text, const char** why) {
+    *why = "not a number: ";
     if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0x7F; }))
         return std::nullopt;
     const QByteArray ascii = text.toLatin1();
+    const char* begin = ascii.cbegin();
+    if (*begin == '+' && ascii.size() > 1 && begin[1] != '-' && begin[1] != '+')
+        ++begin;
     Number value{};
-    const auto [end, error] = std::from_chars(ascii.cbegin(), ascii.cend(), value);
+    const auto [end, error] = std::from_chars(begin, ascii.cend(), value);
+    if (error == std::errc::result_out_of_range)
+        *why = "out of range: ";
     if (error != std::errc() || end != ascii.cend())
         return std::nullopt;
     if constexpr (std::is_floating_point_v<Number>) {
         if (!std::isfinite(value))
             return std::nullopt;
+        if (value == 0)
+            value = 0; // not -0, which one store keeps and the other not
     }
     return value;
 }
@@ -100,12 +110,26 @@ public:
         problems_.push_back({line_, Columns[column].name, std::move(reason)});
     }
 
+    void text(Column column, const QString& text) {
+        const auto control = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() < 0x20 || c.unicode() == 0x7F;
+        });
+        if (control != text.cend())
+            problem(column, "control character U+"
+                                + QString::number(control->unicode(), 16)
+                                      .rightJustified(4, u'0')
+                                      .toUpper()
+                                      .toStdString()
+                                + " in " + quoted(text));
+    }
+
     std::optional<double> dimension(Column column, const QString& text) {
         if (text.isEmpty())
             return std::nullopt; // reported as missing
-        const auto value = parsed<double>(text);
+        const char* why = nullptr;
+        const auto value = parsed<double>(text, &why);
         if (!value)
-            problem(column, "not a number: " + quoted(text));
+            problem(column, why + quoted(text));
         else if (*value <= 0)
             problem(column, "a dimension must be above 0: " + quoted(text));
         else
@@ -116,9 +140,10 @@ public:
     double rating(Column column, const QString& text) {
         if (text.isEmpty())
             return 0;
-        const auto value = parsed<double>(text);
+        const char* why = nullptr;
+        const auto value = parsed<double>(text, &why);
         if (!value)
-            problem(column, "not a number: " + quoted(text));
+            problem(column, why + quoted(text));
         else if (*value < 0)
             problem(column, "must not be negative: " + quoted(text));
         else
@@ -129,11 +154,13 @@ public:
     int speed(const QString& text) {
         if (text.isEmpty())
             return 0;
-        const auto value = parsed<int>(text);
+        const char* why = nullptr;
+        const auto value = parsed<int>(text, &why);
+        const char* asDecimal = nullptr;
+        if (!value && parsed<double>(text, &asDecimal) && std::string_view(why) != "out of range: ")
+            why = "not a whole number: ";
         if (!value)
-            problem(LimitingSpeedColumn,
-                    (parsed<double>(text) ? "not a whole number: " : "not a number: ")
-                        + quoted(text));
+            problem(LimitingSpeedColumn, why + quoted(text));
         else if (*value < 0)
             problem(LimitingSpeedColumn, "must not be negative: " + quoted(text));
         else
@@ -147,42 +174,89 @@ private:
     const std::size_t before_;
 };
 
+// A header cell left empty, as spreadsheets leave them after the last
+// column: the lines hold nothing under it.
+constexpr Column Unnamed = ColumnCount;
+
 // The header's columns in file order; problems when it is no header.
 std::vector<Column> readHeader(const CsvReader::Record& header,
                                std::vector<CatalogueCsv::Problem>& problems) {
+    const auto problem = [&](std::string reason) {
+        problems.push_back({header.line, {}, std::move(reason)});
+    };
+    if (header.fields.size() == 1) {
+        for (const char separator : {';', '\t'}) {
+            if (header.fields.front().find(separator) != std::string::npos) {
+                problem(std::string("columns are separated by commas; this header uses ")
+                        + (separator == ';' ? "semicolons" : "tabs"));
+                return {};
+            }
+        }
+    }
     std::vector<Column> columns;
     bool named[ColumnCount] = {};
     for (const std::string& field : header.fields) {
-        const QString name = decoded(field).value_or(QString()).trimmed().toLower();
+        const std::optional<QString> text = decoded(field);
+        if (!text) {
+            problem("the header is not valid UTF-8");
+            return {};
+        }
+        const QString name = text->trimmed().toLower();
+        if (name.isEmpty()) {
+            columns.push_back(Unnamed);
+            continue;
+        }
         const auto rule =
             std::find_if(std::begin(Columns), std::end(Columns), [&name](const ColumnRule& r) {
                 return name == QLatin1StringView(r.name);
             });
         if (rule == std::end(Columns)) {
-            problems.push_back({header.line, {}, "unknown column " + quoted(name)});
+            problem("unknown column " + quoted(name));
             continue;
         }
         const auto column = Column(rule - std::begin(Columns));
         if (named[column])
-            problems.push_back({header.line, {}, "column " + quoted(name) + " named twice"});
+            problem("column " + quoted(name) + " named twice");
         named[column] = true;
         columns.push_back(column);
     }
     for (int column = 0; column < ColumnCount; ++column) {
         if (Columns[column].required && !named[column])
-            problems.push_back({header.line,
-                                {},
-                                "the header does not name the required column "
-                                    + quoted(QString::fromLatin1(Columns[column].name))});
+            problem("the header does not name the required column "
+                    + quoted(QString::fromLatin1(Columns[column].name)));
     }
     return columns;
 }
 
+bool blankField(const std::string& field) {
+    return field.find_first_not_of(" \t") == std::string::npos;
+}
+
+// Tells of a name that differs from an earlier one only in case, which is
+// surely the same brand or type mistyped.
+class NameSpelling {
+public:
+    explicit NameSpelling(Column column)
+        : column_(column) {}
+    void check(const QString& name, qint64 line, LineCheck& check) {
+        const QString key = name.toCaseFolded();
+        const auto first = first_.constFind(key);
+        if (first == first_.cend())
+            first_.insert(key, {name, line});
+        else if (first->first != name)
+            check.problem(column_, quoted(name) + " differs from " + quoted(first->first)
+                                       + " on line " + std::to_string(first->second)
+                                       + " only in case");
+    }
+
+private:
+    const Column column_;
+    QHash<QString, std::pair<QString, qint64>> first_;
+};
+
 bool blank(const CsvReader::Record& record) {
     return record.error.empty()
-           && std::all_of(record.fields.begin(), record.fields.end(), [](const std::string& f) {
-                  return f.find_first_not_of(" \t") == std::string::npos;
-              });
+           && std::all_of(record.fields.begin(), record.fields.end(), blankField);
 }
 
 template <typename Number>
@@ -208,18 +282,17 @@ void appendText(QByteArray& out, const QString& text) {
     out += '"';
 }
 
-// Numbers names: a name `current` numbered keeps its ID, a new one gets the
-// next above every ID `current` used.
+// Numbers names: a name the catalogue it replaces numbered keeps its ID, a
+// new one gets the next above every ID ever given.
 template <typename Entry>
 class NameNumbers {
 public:
-    explicit NameNumbers(const std::vector<Entry>* current) {
+    NameNumbers(const std::vector<Entry>* current, int highestEver)
+        : next_(highestEver + 1) {
         if (!current)
             return;
-        for (const Entry& entry : *current) {
+        for (const Entry& entry : *current)
             known_.insert(entry.name, entry.id);
-            next_ = std::max(next_, entry.id + 1);
-        }
     }
     int idOf(const QString& name) {
         if (const auto found = taken_.constFind(name); found != taken_.cend())
@@ -240,7 +313,7 @@ private:
     QHash<QString, int> known_;
     QHash<QString, int> taken_;
     std::vector<Entry> entries_;
-    int next_ = 1;
+    int next_;
 };
 
 QString productKey(const QString& brand, const QString& designation) {
@@ -259,11 +332,14 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
         listing.problems.push_back({1, {}, "the file is empty; its first line names the columns"});
         return listing;
     }
+    const qint64 headerLine = record.line;
     const std::vector<Column> header = readHeader(record, listing.problems);
     if (!listing.problems.empty())
         return listing;
 
     QHash<QString, qint64> listedOn; // brand and folded designation
+    NameSpelling brands(BrandColumn);
+    NameSpelling types(TypeColumn);
     while (reader.Next(record)) {
         if (blank(record))
             continue;
@@ -271,7 +347,9 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
             listing.problems.push_back({record.line, {}, record.error});
             continue;
         }
-        if (record.fields.size() > header.size()) {
+        if (record.fields.size() > header.size()
+            && !std::all_of(record.fields.begin() + qsizetype(header.size()), record.fields.end(),
+                            blankField)) {
             listing.problems.push_back({record.line,
                                         {},
                                         std::to_string(record.fields.size())
@@ -283,7 +361,15 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
         QString cells[ColumnCount];
         bool readable[ColumnCount];
         std::fill(std::begin(readable), std::end(readable), true);
-        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        for (std::size_t i = 0; i < std::min(record.fields.size(), header.size()); ++i) {
+            if (header[i] == Unnamed) {
+                if (!blankField(record.fields[i]))
+                    listing.problems.push_back({record.line,
+                                                {},
+                                                "a value in column " + std::to_string(i + 1)
+                                                    + ", which the header leaves without a name"});
+                continue;
+            }
             const std::optional<QString> text = decoded(record.fields[i]);
             if (!text) {
                 check.problem(header[i], "invalid UTF-8");
@@ -296,6 +382,13 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
             if (Columns[column].required && readable[column] && cells[column].isEmpty())
                 check.problem(Column(column), "missing; the column is required");
         }
+        for (const Column column : {BrandColumn, TypeColumn, DesignationColumn,
+                                    OldDesignationColumn, BrandDesignationColumn})
+            check.text(column, cells[column]);
+        if (!cells[BrandColumn].isEmpty())
+            brands.check(cells[BrandColumn], record.line, check);
+        if (!cells[TypeColumn].isEmpty())
+            types.check(cells[TypeColumn], record.line, check);
 
         Listed listed{cells[BrandColumn], cells[TypeColumn], {}};
         Product& p = listed.product;
@@ -329,15 +422,20 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
         if (!check.failed())
             listing.products.push_back(std::move(listed));
     }
+    // An empty file is far likelier a mistake than a wish to sell nothing.
+    if (listing.problems.empty() && listing.products.empty())
+        listing.problems.push_back({headerLine, {}, "the file lists no products"});
     return listing;
 }
 
 CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,
                                          const std::optional<CatalogueContents>& current) {
-    NameNumbers<Brand> brands(current ? &current->brands : nullptr);
-    NameNumbers<ProductType> types(current ? &current->types : nullptr);
+    const CatalogueContents::Ids highest =
+        current ? current->HighestIdsEver() : CatalogueContents::Ids{};
+    NameNumbers<Brand> brands(current ? &current->brands : nullptr, highest.brand);
+    NameNumbers<ProductType> types(current ? &current->types : nullptr, highest.type);
     QHash<QString, int> knownProducts;
-    int nextProduct = 1;
+    int nextProduct = highest.product + 1;
     if (current) {
         QHash<int, QString> brandNames;
         for (const Brand& brand : current->brands)
@@ -345,7 +443,6 @@ CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,
         for (const Product& product : current->products) {
             knownProducts.insert(productKey(brandNames.value(product.brandId), product.designation),
                                  product.id);
-            nextProduct = std::max(nextProduct, product.id + 1);
         }
     }
 

@@ -21,7 +21,7 @@ bool CsvReader::Next(Record& record) {
                     wasQuoted = true;
                 }
             } else {
-                line_ += c == '\n';
+                line_ += c == '\n' || (c == '\r' && (at_ == text_.size() || text_[at_] != '\n'));
                 field += c;
             }
             continue;
@@ -30,8 +30,8 @@ bool CsvReader::Next(Record& record) {
             record.fields.push_back(std::move(field));
             field.clear();
             wasQuoted = false;
-        } else if (c == '\n' || (c == '\r' && at_ < text_.size() && text_[at_] == '\n')) {
-            at_ += c == '\r';
+        } else if (c == '\n' || c == '\r') {
+            at_ += c == '\r' && at_ < text_.size() && text_[at_] == '\n';
             ++line_;
             record.fields.push_back(std::move(field));
             return true;

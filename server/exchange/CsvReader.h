@@ -7,8 +7,8 @@
 #include <vector>
 
 // The records of comma-separated text: a field may be quoted, with "" for a
-// quote inside, and then hold commas and line breaks; lines end in LF or
-// CR LF. A quote inside an unquoted field is taken as it stands.
+// quote inside, and then hold commas and line breaks; lines end in LF,
+// CR LF or CR. A quote inside an unquoted field is taken as it stands.
 class CsvReader {
 public:
     struct Record {

@@ -31,7 +31,8 @@ public:
     virtual ~CatalogueStore() = default;
 
     // A PostgreSQL connection URI ("postgresql://..." or "postgres://..."),
-    // or else the path of an SQLite file.
+    // or else the path of an SQLite file. Throws std::runtime_error for what
+    // is neither but looks like a connection string or another URI.
     static std::unique_ptr<CatalogueStore> Open(const std::string& target);
 
     // The catalogue as one transaction sees it; none when the store holds

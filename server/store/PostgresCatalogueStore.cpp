@@ -35,6 +35,17 @@ CREATE TABLE product(
 )
 )sql";
 
+// The highest IDs given, one row; databases made before it get it on their
+// next write.
+const char* const HighestIds = R"sql(
+CREATE TABLE IF NOT EXISTS highest_id(
+    brand integer NOT NULL,
+    product_type integer NOT NULL,
+    product integer NOT NULL
+);
+DELETE FROM highest_id
+)sql";
+
 // Rows, not the table, are removed, so that a reader's snapshot still sees
 // the catalogue it began with.
 const char* const ClearedCatalogue =
@@ -67,8 +78,9 @@ public:
         if (PQstatus(connection_.get()) != CONNECTION_OK)
             fail("cannot connect to PostgreSQL");
         execute("SET client_encoding TO 'UTF8'");
-        // The shortest text that reads back as the same double.
-        execute("SET extra_float_digits TO 1");
+        // Text that reads back as the same double: the shortest such from
+        // PostgreSQL 12 on.
+        execute("SET extra_float_digits TO 3");
     }
 
     [[noreturn]] void fail(const std::string& what) const {
@@ -86,8 +98,13 @@ public:
     }
     void execute(const char* sql) { query(sql, PGRES_COMMAND_OK); }
 
-    bool holdsCatalogue() {
-        const Result found = query("SELECT to_regclass('product') IS NOT NULL");
+    bool holds(const char* table) {
+        const char* const values[] = {table};
+        const Result found(PQexecParams(connection_.get(), "SELECT to_regclass($1) IS NOT NULL", 1,
+                                        nullptr, values, nullptr, nullptr, 0),
+                           PQclear);
+        if (PQresultStatus(found.get()) != PGRES_TUPLES_OK)
+            fail("PostgreSQL");
         return PQgetvalue(found.get(), 0, 0)[0] == 't';
     }
 
@@ -167,8 +184,12 @@ QString text(const PGresult* row, int column) {
 template <typename Number>
 Number number(const PGresult* row, int column) {
     const char* const value = PQgetvalue(row, 0, column);
+    const char* const end = value + PQgetlength(row, 0, column);
     Number parsed{};
-    std::from_chars(value, value + PQgetlength(row, 0, column), parsed);
+    const auto [stop, error] = std::from_chars(value, end, parsed);
+    if (error != std::errc() || stop != end)
+        throw std::runtime_error("PostgreSQL: not a number in the catalogue: "
+                                 + std::string(value, end));
     return parsed;
 }
 
@@ -206,6 +227,13 @@ CatalogueContents read(Connection& connection, bool withOrders) {
             p.limitingSpeed = number<int>(row, 11);
             p.mass = number<double>(row, 12);
         });
+    if (connection.holds("highest_id")) {
+        connection.forEachRow("SELECT brand, product_type, product FROM highest_id",
+                              [&contents](const PGresult* row) {
+                                  contents.highestIds = {number<int>(row, 0), number<int>(row, 1),
+                                                         number<int>(row, 2)};
+                              });
+    }
     if (!withOrders)
         return contents;
     // Byte order of the text with ASCII letters lowered: the index's own
@@ -322,7 +350,7 @@ PostgresCatalogueStore::PostgresCatalogueStore(std::string uri)
 std::optional<CatalogueContents> PostgresCatalogueStore::Read() {
     Connection connection(uri_);
     Transaction reading(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
-    if (!connection.holdsCatalogue())
+    if (!connection.holds("product"))
         return std::nullopt;
     CatalogueContents contents = read(connection, true);
     reading.commit();
@@ -333,12 +361,22 @@ void PostgresCatalogueStore::Write(const Update& update) {
     Connection connection(uri_);
     Transaction writing(connection, "BEGIN");
     connection.query(WriteLock);
-    const bool existing = connection.holdsCatalogue();
-    const std::optional<CatalogueContents> next =
-        update(existing ? std::optional(read(connection, false)) : std::nullopt);
+    const bool existing = connection.holds("product");
+    const std::optional<CatalogueContents> current =
+        existing ? std::optional(read(connection, false)) : std::nullopt;
+    const std::optional<CatalogueContents> next = update(current);
     if (!next)
         return;
     connection.execute(existing ? ClearedCatalogue : Schema);
+    connection.execute(HighestIds);
+    const CatalogueContents::Ids highest = next->HighestIdsEver(current);
+    QByteArray highestRow;
+    for (const int id : {highest.brand, highest.type, highest.product}) {
+        appendNumber(highestRow, id);
+        highestRow += '\t';
+    }
+    highestRow.back() = '\n';
+    connection.copyIn("COPY highest_id FROM STDIN", highestRow);
     connection.copyIn("COPY brand(id, name) FROM STDIN", codeRows(next->brands));
     connection.copyIn("COPY product_type(id, name) FROM STDIN", codeRows(next->types));
     connection.copyIn("COPY product FROM STDIN", productRows(next->products));

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -45,6 +46,17 @@ CREATE INDEX product_brand_designation ON product(brand_designation);
 ANALYZE;
 )sql";
 
+// The highest IDs given, one row; files made before it get it on their next
+// write.
+const char* const HighestIds = R"sql(
+CREATE TABLE IF NOT EXISTS highest_id(
+    brand INTEGER NOT NULL,
+    product_type INTEGER NOT NULL,
+    product INTEGER NOT NULL
+);
+DELETE FROM highest_id;
+)sql";
+
 const char* const ClearedCatalogue = R"sql(
 DROP INDEX IF EXISTS product_size;
 DROP INDEX IF EXISTS product_outer;
@@ -63,8 +75,10 @@ constexpr int LockWaitMs = 60'000;
 class Database {
 public:
     Database(const std::string& path, int flags) {
-        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            const std::unique_ptr<sqlite3, int (*)(sqlite3*)> opened(db_, sqlite3_close);
             fail("cannot open " + path);
+        }
         sqlite3_busy_timeout(db_, LockWaitMs);
     }
     ~Database() { sqlite3_close(db_); }
@@ -80,8 +94,9 @@ public:
             fail("catalogue");
     }
 
-    bool holdsCatalogue() {
-        Statement query(*this, "SELECT count(*) FROM sqlite_schema WHERE name = 'product'");
+    bool holds(const char* table) {
+        Statement query(*this, "SELECT count(*) FROM sqlite_schema WHERE name = ?");
+        sqlite3_bind_text(query.get(), 1, table, -1, SQLITE_STATIC);
         return query.step() && sqlite3_column_int(query.get(), 0) > 0;
     }
 
@@ -125,6 +140,8 @@ public:
         Database& database_;
         sqlite3_stmt* statement_ = nullptr;
     };
+
+    sqlite3* get() const { return db_; }
 
 private:
     sqlite3* db_ = nullptr;
@@ -197,6 +214,14 @@ CatalogueContents read(Database& database, bool withOrders) {
         p.limitingSpeed = sqlite3_column_int(row, 11);
         p.mass = sqlite3_column_double(row, 12);
     }
+    if (database.holds("highest_id")) {
+        Database::Statement highest(database,
+                                    "SELECT brand, product_type, product FROM highest_id");
+        if (highest.step())
+            contents.highestIds = {sqlite3_column_int(highest.get(), 0),
+                                   sqlite3_column_int(highest.get(), 1),
+                                   sqlite3_column_int(highest.get(), 2)};
+    }
     if (!withOrders)
         return contents;
     // Each designation's NOCASE index gives its order without sorting.
@@ -211,7 +236,14 @@ CatalogueContents read(Database& database, bool withOrders) {
     return contents;
 }
 
-void insert(Database& database, const CatalogueContents& contents) {
+void insert(Database& database, const CatalogueContents& contents,
+            const CatalogueContents::Ids& highest) {
+    database.execute(HighestIds);
+    Database::Statement ids(database, "INSERT INTO highest_id VALUES(?, ?, ?)");
+    sqlite3_bind_int(ids.get(), 1, highest.brand);
+    sqlite3_bind_int(ids.get(), 2, highest.type);
+    sqlite3_bind_int(ids.get(), 3, highest.product);
+    ids.run();
     Database::Statement brand(database, "INSERT INTO brand(id, name) VALUES(?, ?)");
     for (const Brand& entry : contents.brands) {
         sqlite3_bind_int(brand.get(), 1, entry.id);
@@ -254,9 +286,10 @@ std::optional<CatalogueContents> SqliteCatalogueStore::Read() {
     std::error_code ignored;
     if (!std::filesystem::exists(path_, ignored))
         return std::nullopt;
-    Database database(path_, SQLITE_OPEN_READONLY);
+    // Not read-only: a reader puts right what a writer that died left.
+    Database database(path_, SQLITE_OPEN_READWRITE);
     Transaction reading(database, "BEGIN");
-    if (!database.holdsCatalogue())
+    if (!database.holds("product"))
         return std::nullopt;
     CatalogueContents contents = read(database, true);
     reading.commit();
@@ -265,18 +298,23 @@ std::optional<CatalogueContents> SqliteCatalogueStore::Read() {
 
 void SqliteCatalogueStore::Write(const Update& update) {
     Database database(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Readers and the writer keep out of each other's way: a server reads
+    // the catalogue before the write while it goes on. A file another
+    // process holds open stays as it is.
+    sqlite3_exec(database.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     // Takes the write lock at once, so that two writers never both read
     // the catalogue they replace.
     Transaction writing(database, "BEGIN IMMEDIATE");
-    const bool existing = database.holdsCatalogue();
-    const std::optional<CatalogueContents> next =
-        update(existing ? std::optional(read(database, false)) : std::nullopt);
+    const bool existing = database.holds("product");
+    const std::optional<CatalogueContents> current =
+        existing ? std::optional(read(database, false)) : std::nullopt;
+    const std::optional<CatalogueContents> next = update(current);
     if (!next) {
         writing.rollback();
         return;
     }
     database.execute(existing ? ClearedCatalogue : Schema);
-    insert(database, *next);
+    insert(database, *next, next->HighestIdsEver(current));
     database.execute(Indexes);
     writing.commit();
 }

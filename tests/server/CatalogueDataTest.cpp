@@ -59,8 +59,8 @@ TEST(CatalogueImport, EveryBadLineIsReportedAndNothingChanges) {
     const QByteArray before = exported(dir, store);
 
     const struct {
-        QByteArray line;
-        const char* problem; // as reported after "bad.csv:N: "
+        QByteArray lines;
+        const char* problem; // as reported after "bad.csv:N: ", N the first line's
     } cases[] = {
         {"Korvin,深沟球轴承,6205,25,52,15,14", ""}, // good lines between bad ones
         {"Korvin,深沟球轴承,62X5,2.5.0,52,15,", "bore: not a number: \"2.5.0\""},
@@ -68,67 +68,116 @@ TEST(CatalogueImport, EveryBadLineIsReportedAndNothingChanges) {
         {"Korvin,深沟球轴承,62X7,35,72,0,", "width: a dimension must be above 0: \"0\""},
         {"Korvin,深沟球轴承,62X8,80,72,17,",
          "bore: the bore 80 is not below the outside diameter 72"},
+        {"Korvin,深沟球轴承,62X9,35,1e999,17,", "outside_diameter: out of range: \"1e999\""},
         {"Korvin,深沟球轴承,,40,80,18,", "designation: missing; the column is required"},
-        {"Korvin,,62X9,40,80,18,", "type: missing; the column is required"},
+        {"Korvin,,62Y1,40,80,18,", "type: missing; the column is required"},
         {"Korvin,深沟球轴承,6205,25,52,15,",
          "designation: brand \"Korvin\" lists \"6205\" already on line 2"},
         {"Korvin,深沟球轴承,6205-2RS,25,52,15,", ""},
         {"Korvin,深沟球轴承,6205-2rs,25,52,15,",
-         "designation: brand \"Korvin\" lists \"6205-2rs\" already on line 10"},
+         "designation: brand \"Korvin\" lists \"6205-2rs\" already on line 11"},
+        {"korvin,深沟球轴承,6206,30,62,16,",
+         "brand: \"korvin\" differs from \"Korvin\" on line 2 only in case"},
         {"Korvin,深沟球轴承,620\xff,25,52,15,", "designation: invalid UTF-8"},
+        {QByteArray("Korvin,深沟球轴承,62") + '\0' + "07,35,72,17,",
+         "designation: control character U+0000 in"},
+        {"Korvin,深沟球轴承,\"62\n08\",40,80,18,", "designation: control character U+000A in"},
         {"Korvin,深沟球轴承,6210,50,90,20,-1", "limiting_speed: must not be negative: \"-1\""},
         {"Korvin,深沟球轴承,6211,55,100,21,7500.5",
          "limiting_speed: not a whole number: \"7500.5\""},
         {"Korvin,深沟球轴承,6212,60,110,22,1,2", "8 fields where the header names 7 columns"},
         {"\"Korvin\"x,深沟球轴承,6213,65,120,23,", "text after a closing quote"},
+        {"Korvin,深沟球轴承,6214,+70,125,24, 5000 ", ""},
     };
     QByteArray file = "brand,type,designation,bore,outside_diameter,width,limiting_speed\n";
-    for (const auto& c : cases)
-        file += c.line + '\n';
+    std::vector<QByteArray> expected;
+    for (const auto& c : cases) {
+        if (*c.problem)
+            expected.push_back("bad.csv:" + QByteArray::number(file.count('\n') + 1) + ": "
+                               + c.problem);
+        file += c.lines + '\n';
+    }
     const ServerRun run =
         RunCatalogueServer({u"--db"_s, store, u"--import"_s, writeFile(dir, u"bad.csv"_s, file)});
 
     EXPECT_EQ(run.exitCode, 1);
-    int problems = 0;
-    for (int i = 0; i < int(std::size(cases)); ++i) {
-        if (!*cases[i].problem)
-            continue;
-        ++problems;
-        const QByteArray expected =
-            "bad.csv:" + QByteArray::number(i + 2) + ": " + cases[i].problem;
-        EXPECT_TRUE(run.errors.contains(expected)) << expected.toStdString();
-    }
-    EXPECT_EQ(run.errors.count("bad.csv:"), problems) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains(QByteArray::number(problems) + " problems in "
+    for (const QByteArray& problem : expected)
+        EXPECT_TRUE(run.errors.contains(problem)) << problem.toStdString();
+    EXPECT_EQ(run.errors.count("bad.csv:"), qsizetype(expected.size())) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QByteArray::number(qsizetype(expected.size())) + " problems in "
                                     + dir.filePath(u"bad.csv"_s).toUtf8()
                                     + "; the catalogue is unchanged"))
         << run.errors.toStdString();
     EXPECT_EQ(exported(dir, store), before);
 }
 
-TEST(CatalogueImport, HeaderProblemsAreReportedBeforeAnyLine) {
+TEST(CatalogueImport, AFileThatIsNoCatalogueIsToldAtItsFirstLine) {
     QTemporaryDir dir;
     const struct {
-        QByteArray header;
+        QByteArray file;
         const char* problem;
     } cases[] = {
-        {"brand,type,designation,bore,outside_diameter",
+        {"brand,type,designation,bore,outside_diameter\nKorvin,深沟球轴承,6205,25,52\n",
          "the header does not name the required column \"width\""},
-        {"brand,type,designation,bore,outside_diameter,width,colour", "unknown column \"colour\""},
-        {"brand,type,designation,bore,outside_diameter,width,Bore", "column \"bore\" named twice"},
-        {"", "unknown column \"\""},
+        {"brand,type,designation,bore,outside_diameter,width,colour\n",
+         "unknown column \"colour\""},
+        {"brand,type,designation,bore,outside_diameter,width,Bore\n",
+         "column \"bore\" named twice"},
+        {"brand;type;designation;bore;outside_diameter;width\nKorvin;深沟球轴承;6205;25;52;15\n",
+         "columns are separated by commas; this header uses semicolons"},
+        {"brand,type,designation,bore,outside_diameter,width,\xb3\xdf\xb4\xe7\n",
+         "the header is not valid UTF-8"},
+        {"brand,type,designation,bore,outside_diameter,width\n,,,,,\n\n",
+         "the file lists no products"},
+        {"", "the file is empty; its first line names the columns"},
     };
     for (const auto& c : cases) {
         const QString store = dir.filePath(u"header.sqlite"_s);
         const ServerRun run = RunCatalogueServer(
-            {u"--db"_s, store, u"--import"_s,
-             writeFile(dir, u"header.csv"_s, c.header + "\nKorvin,深沟球轴承,6205,25,52,15\n")});
+            {u"--db"_s, store, u"--import"_s, writeFile(dir, u"header.csv"_s, c.file)});
         EXPECT_EQ(run.exitCode, 1) << c.problem;
         EXPECT_TRUE(run.errors.contains(QByteArray("header.csv:1: ") + c.problem))
             << run.errors.toStdString();
-        EXPECT_FALSE(run.errors.contains("header.csv:2:")) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.count("header.csv:"), 1) << run.errors.toStdString();
         EXPECT_FALSE(QFile::exists(store));
     }
+}
+
+TEST(CatalogueImport, OddButSoundFilesGiveOneCatalogue) {
+    QTemporaryDir dir;
+    // Line ends of every kind, a byte-order mark, columns in an order of their
+    // own, the empty header cells and trailing commas spreadsheets write,
+    // spaces and a plus sign around numbers, quoted cells.
+    const QByteArray files[] = {
+        "brand,type,designation,old_designation,bore,outside_diameter,width,mass\n"
+        "Korvin,深沟球轴承,6205,205,25,52,15,0.128\n"
+        "\"Hallberg, \"\"AB\"\"\",圆锥滚子轴承,30205,7205E,25,52,16.25,\n",
+        "\xEF\xBB\xBF"
+        "width,brand,designation,bore,type,outside_diameter,old_designation,mass\r\n"
+        "15,Korvin,6205,25,深沟球轴承,52,205,0.128\r\n"
+        "\r\n"
+        "16.25,\"Hallberg, \"\"AB\"\"\",30205,25,圆锥滚子轴承,52,7205E,\r\n",
+        "brand,type,designation,old_designation,bore,outside_diameter,width,mass\r"
+        "Korvin,深沟球轴承,6205,205,25,52,15,0.128\r"
+        "\"Hallberg, \"\"AB\"\"\",圆锥滚子轴承,30205,7205E,25,52,16.25,\r",
+        " Brand ,type,designation,old_designation,bore,outside_diameter,width,mass,,\n"
+        " Korvin , 深沟球轴承,6205,205, +25 ,52.0,1.5e1,0.1280,,\n"
+        ",,,,,,,,,\n"
+        "\"Hallberg, \"\"AB\"\"\",圆锥滚子轴承,30205,7205E,25,52,16.25,,,\n",
+    };
+    std::vector<QByteArray> exports;
+    for (const QByteArray& file : files) {
+        const QString store = dir.filePath(u"odd-%1.sqlite"_s.arg(exports.size()));
+        ImportInto(store, writeFile(dir, u"odd.csv"_s, file));
+        exports.push_back(exported(dir, store));
+    }
+    EXPECT_EQ(exports[0],
+              "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,"
+              "width,dynamic_load,static_load,limiting_speed,mass\r\n"
+              "Korvin,深沟球轴承,6205,205,,25,52,15,0,0,0,0.128\r\n"
+              "\"Hallberg, \"\"AB\"\"\",圆锥滚子轴承,30205,7205E,,25,52,16.25,0,0,0,0\r\n");
+    for (std::size_t i = 1; i < exports.size(); ++i)
+        EXPECT_EQ(exports[i], exports[0]) << "file " << i;
 }
 
 TEST(CatalogueImport, AnExportImportsAsTheSameCatalogue) {
@@ -158,31 +207,42 @@ TEST(CatalogueImport, AnExportImportsAsTheSameCatalogue) {
     EXPECT_EQ(answersFrom(second), answersFrom(first));
 }
 
-TEST(CatalogueImport, ANewFileKeepsTheIdsOfWhatItStillLists) {
+TEST(CatalogueImport, ANewFileKeepsTheIdsOfWhatItStillListsAndGivesNoneTwice) {
     QTemporaryDir dir;
     const QString store = dir.filePath(u"catalogue.sqlite"_s);
     const QByteArray header = "brand,type,designation,bore,outside_diameter,width\n";
-    ImportInto(store, writeFile(dir, u"old.csv"_s,
-                                header
-                                    + "A,深沟球轴承,6205,25,52,15\n"
-                                      "B,深沟球轴承,6206,30,62,16\n"
-                                      "B,深沟球轴承,6207,35,72,17\n"));
-    ImportInto(store, writeFile(dir, u"new.csv"_s,
-                                header
-                                    + "C,圆锥滚子轴承,30205,25,52,16.25\n"
-                                      "B,深沟球轴承,6207,35,72,18\n"
-                                      "A,深沟球轴承,6205,25,52,15\n"));
-    const ServerProcess server({u"--quiet"_s, u"--db"_s, store});
-    const auto body = [&server](const std::string& target) {
-        return Fetch(server.host().toStdString(), server.port(), target).body;
+    const auto importLines = [&](const QByteArray& lines) {
+        ImportInto(store, writeFile(dir, u"file.csv"_s, header + lines));
     };
-    EXPECT_EQ(body("/Parvik.html?T=GetBrands"), "1=A\r\n2=B\r\n3=C\r\n");
-    EXPECT_EQ(body("/Parvik.html?T=GetTypes"), "1=深沟球轴承\r\n2=圆锥滚子轴承\r\n");
-    EXPECT_TRUE(body("/Parvik.html?T=Product&ID=3").contains("6207"));
-    EXPECT_TRUE(body("/Parvik.html?T=Product&ID=4").contains("30205"));
-    EXPECT_EQ(
-        Fetch(server.host().toStdString(), server.port(), "/Parvik.html?T=Product&ID=2").status,
-        404);
+    const auto body = [](const ServerProcess& server, const std::string& target) {
+        const Reply reply = Fetch(server.host().toStdString(), server.port(), target);
+        return reply.status == 200 ? reply.body : QByteArray::number(reply.status);
+    };
+    importLines("A,深沟球轴承,6205,25,52,15\n"
+                "B,深沟球轴承,6206,30,62,16\n"
+                "B,深沟球轴承,6207,35,72,17\n");
+    importLines("C,圆锥滚子轴承,30205,25,52,16.25\n"
+                "B,深沟球轴承,6207,35,72,18\n"
+                "A,深沟球轴承,6205,25,52,15\n");
+    {
+        const ServerProcess server({u"--quiet"_s, u"--db"_s, store});
+        EXPECT_EQ(body(server, "/Parvik.html?T=GetBrands"), "1=A\r\n2=B\r\n3=C\r\n");
+        EXPECT_EQ(body(server, "/Parvik.html?T=GetTypes"), "1=深沟球轴承\r\n2=圆锥滚子轴承\r\n");
+        EXPECT_TRUE(body(server, "/Parvik.html?T=Product&ID=1").contains("6205"));
+        EXPECT_EQ(body(server, "/Parvik.html?T=Product&ID=2"), "404");
+        EXPECT_TRUE(body(server, "/Parvik.html?T=Product&ID=3").contains("6207"));
+        EXPECT_TRUE(body(server, "/Parvik.html?T=Product&ID=4").contains("30205"));
+    }
+    // What was dropped keeps its ID unused: a new brand, and a product listed
+    // again, are numbered above every ID given before.
+    importLines("A,深沟球轴承,6205,25,52,15\n"
+                "D,深沟球轴承,6206,30,62,16\n");
+    const ServerProcess server({u"--quiet"_s, u"--db"_s, store});
+    EXPECT_EQ(body(server, "/Parvik.html?T=GetBrands"), "1=A\r\n4=D\r\n");
+    EXPECT_EQ(body(server, "/Parvik.html?T=GetTypes"), "1=深沟球轴承\r\n");
+    for (const char* gone : {"2", "3", "4"})
+        EXPECT_EQ(body(server, std::string("/Parvik.html?T=Product&ID=") + gone), "404") << gone;
+    EXPECT_TRUE(body(server, "/Parvik.html?T=Product&ID=5").contains("6206"));
 }
 
 TEST(CatalogueStores, SqliteAndPostgresGiveTheSameAnswers) {
@@ -198,22 +258,54 @@ TEST(CatalogueStores, SqliteAndPostgresGiveTheSameAnswers) {
     const std::vector<QByteArray> fromSqlite = answersFrom(sqlite);
     EXPECT_EQ(answersFrom(pg), fromSqlite);
     EXPECT_EQ(exported(dir, pg), exported(dir, sqlite));
+
+    // Numbers of every digit, and texts with what each store escapes, come
+    // back as they went in.
+    const QByteArray awkward =
+        "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,width,"
+        "dynamic_load,static_load,limiting_speed,mass\r\n"
+        "\"Back\\slash, \"\"quoted\"\"\",类型,6205,205,HB-6205,0.30000000000000004,"
+        "123456.789,1e-07,1.7976931348623157e+308,2.2250738585072014e-308,2147483647,0.1\r\n";
+    const QString awkwardSqlite = dir.filePath(u"awkward.sqlite"_s);
+    const QString awkwardPg = QString::fromStdString(postgres.CreateDatabase(u"awkward"_s));
+    const QString awkwardFile = writeFile(dir, u"awkward.csv"_s, awkward);
+    ImportInto(awkwardSqlite, awkwardFile);
+    ImportInto(awkwardPg, awkwardFile);
+    EXPECT_EQ(exported(dir, awkwardSqlite), awkward);
+    EXPECT_EQ(exported(dir, awkwardPg), awkward);
     // Every request but the one for a product beyond the catalogue is answered.
     for (std::size_t i = 0; i + 1 < fromSqlite.size(); ++i)
         EXPECT_TRUE(fromSqlite[i].startsWith("200 ")) << fromSqlite[i].left(200).toStdString();
     EXPECT_TRUE(fromSqlite.back().startsWith("404 "));
 }
 
-TEST(CatalogueStores, AnEmptyStoreIsGivenTheSampleOnce) {
+TEST(CatalogueStores, OnlyAStoreWithoutACatalogueIsGivenTheSample) {
     PostgresProcess postgres;
     ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
     QTemporaryDir dir;
-    for (const QString& target : {dir.filePath(u"new.sqlite"_s),
-                                  QString::fromStdString(postgres.CreateDatabase(u"new"_s))}) {
-        const ServerProcess first({u"--quiet"_s, u"--db"_s, target});
-        const ServerProcess second({u"--quiet"_s, u"--db"_s, target});
-        EXPECT_TRUE(first.banner().contains("(7005 products)")) << first.banner().toStdString();
-        EXPECT_TRUE(second.banner().contains("(7005 products)")) << second.banner().toStdString();
+    const QString file = writeFile(dir, u"three.csv"_s,
+                                   "brand,type,designation,bore,outside_diameter,width\n"
+                                   "A,深沟球轴承,6205,25,52,15\n"
+                                   "A,深沟球轴承,6206,30,62,16\n"
+                                   "B,深沟球轴承,6205,25,52,15\n");
+    const struct {
+        QString target;
+        bool imported;
+        const char* served;
+    } cases[] = {
+        {dir.filePath(u"new.sqlite"_s), false, "(7005 products)"},
+        {QString::fromStdString(postgres.CreateDatabase(u"new"_s)), false, "(7005 products)"},
+        {dir.filePath(u"three.sqlite"_s), true, "(3 products)"},
+        {QString::fromStdString(postgres.CreateDatabase(u"three"_s)), true, "(3 products)"},
+    };
+    for (const auto& c : cases) {
+        if (c.imported)
+            ImportInto(c.target, file);
+        for (int start = 0; start < 2; ++start) {
+            const ServerProcess server({u"--quiet"_s, u"--db"_s, c.target});
+            EXPECT_TRUE(server.banner().contains(c.served))
+                << c.target.toStdString() << ": " << server.banner().toStdString();
+        }
     }
 }
 

@@ -156,8 +156,11 @@ TEST(ServerCluster, OneServerKilledBehindNginxFailsNoRequest) {
     const QString database = QString::fromStdString(postgres.CreateDatabase(u"catalogue"_s));
     QTemporaryDir dir;
     ImportInto(database, GeneratedFile(dir, 3000));
-    ServerProcess first({u"--quiet"_s, u"--db"_s, database});
-    ServerProcess second({u"--quiet"_s, u"--db"_s, database});
+    // Every answer within the send buffer the system grants by default
+    // (416 KiB), as deployed; the largest here is about 320 KB.
+    const QStringList options = {u"--quiet"_s, u"--max-rows"_s, u"2000"_s, u"--db"_s, database};
+    ServerProcess first(options);
+    ServerProcess second(options);
     ASSERT_TRUE(first.started() && second.started());
     NginxProcess nginx({first.port(), second.port()});
     ASSERT_TRUE(nginx.error().isEmpty()) << nginx.error().toStdString();
@@ -204,7 +207,7 @@ TEST(CatalogueReload, ServersAnswerOnWithoutTheDatabaseAndReloadWhenItIsBack) {
         << server.errorOutput().toStdString();
 }
 
-TEST(CatalogueReload, AFileThatCannotBeReadLeavesTheCatalogueServed) {
+TEST(CatalogueReload, AFileThatCannotBeReadLeavesTheCatalogueServedUntilItCanBe) {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"catalogue.sqlite"_s);
     ImportInto(file, GeneratedFile(dir, 3000));
@@ -212,6 +215,9 @@ TEST(CatalogueReload, AFileThatCannotBeReadLeavesTheCatalogueServed) {
     ASSERT_TRUE(server.started()) << server.banner().toStdString();
     const std::vector<std::string> expected = bodies(server.port());
 
+    const QString replacement = dir.filePath(u"replacement.sqlite"_s);
+    ImportInto(replacement, GeneratedFile(dir, 4000));
+    QFile::remove(file);
     QFile overwritten(file);
     ASSERT_TRUE(overwritten.open(QIODevice::WriteOnly));
     overwritten.write(QByteArray(4096, 'x'));
@@ -220,6 +226,11 @@ TEST(CatalogueReload, AFileThatCannotBeReadLeavesTheCatalogueServed) {
     EXPECT_TRUE(awaitMessage(server, "cannot read the new catalogue"))
         << server.errorOutput().toStdString();
     EXPECT_EQ(bodies(server.port()), expected);
+
+    // Tried again without being told.
+    ASSERT_TRUE(QFile::remove(file) && QFile::rename(replacement, file));
+    EXPECT_TRUE(awaitMessage(server, "serving the new catalogue (4000 products)"))
+        << server.errorOutput().toStdString();
 }
 
 } // namespace

@@ -16,8 +16,18 @@ int freePort() {
 
 } // namespace
 
-NginxProcess::NginxProcess(const std::vector<int>& serverPorts)
-    : port_(freePort()) {
+NginxProcess::NginxProcess(const std::vector<int>& serverPorts) {
+    // The free port found may be taken before nginx listens on it: then
+    // nginx ends, and another is tried.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = freePort();
+        error_ = start(serverPorts);
+        if (error_.isEmpty())
+            return;
+    }
+}
+
+QString NginxProcess::start(const std::vector<int>& serverPorts) {
     QString upstream;
     for (const int port : serverPorts)
         upstream +=
@@ -49,10 +59,8 @@ http {
                                .arg(dir, upstream)
                                .arg(port_);
     QFile file(folder_.filePath(QStringLiteral("nginx.conf")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
-        error_ = QStringLiteral("cannot write the nginx configuration");
-        return;
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
+        return QStringLiteral("cannot write the nginx configuration");
     file.close();
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(QStringLiteral("nginx"),
@@ -63,10 +71,13 @@ http {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, quint16(port_));
         if (socket.waitForConnected(200))
-            return;
+            return {};
         QThread::msleep(50);
     }
-    error_ = QStringLiteral("nginx did not start: ") + QString::fromLocal8Bit(process_.readAll());
+    process_.kill();
+    process_.waitForFinished(10000);
+    return QStringLiteral("nginx did not start: ") + QString::fromLocal8Bit(process_.readAll())
+           + QString::fromLocal8Bit(errorLog());
 }
 
 NginxProcess::~NginxProcess() {

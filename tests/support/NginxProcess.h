@@ -23,6 +23,9 @@ public:
     QByteArray errorLog() const;
 
 private:
+    // Empty when nginx serves; else why not.
+    QString start(const std::vector<int>& serverPorts);
+
     QTemporaryDir folder_;
     QProcess process_;
     QString error_;
