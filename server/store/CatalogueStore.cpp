@@ -3,15 +3,41 @@
 #include "PostgresCatalogueStore.h"
 #include "SqliteCatalogueStore.h"
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
+
+namespace {
+
+// A connection string ("dbname=... host=...") or a URI of another kind, which
+// is never meant as a file name.
+bool looksLikeConnection(std::string_view target) {
+    const auto word = [&target](const auto& isPart) {
+        const auto end = std::find_if_not(target.begin(), target.end(), [&](char c) {
+            return isPart(static_cast<unsigned char>(c));
+        });
+        const std::string_view taken(target.begin(), end);
+        target.remove_prefix(taken.size());
+        return taken;
+    };
+    word([](unsigned char c) { return std::isspace(c); });
+    const std::string_view name = word([](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '+' || c == '.' || c == '-';
+    });
+    if (name.empty())
+        return false;
+    if (target.starts_with("://"))
+        return true;
+    word([](unsigned char c) { return std::isspace(c); });
+    return target.starts_with('=');
+}
+
+} // namespace
 
 std::unique_ptr<CatalogueStore> CatalogueStore::Open(const std::string& target) {
     if (target.starts_with("postgresql://") || target.starts_with("postgres://"))
         return std::make_unique<PostgresCatalogueStore>(target);
-    // Not taken for file names: a connection string, or a URI of another kind.
-    static const std::regex Other(R"(^\s*[A-Za-z_]+\s*=|^[A-Za-z][A-Za-z0-9+.-]*://)");
-    if (std::regex_search(target, Other))
+    if (looksLikeConnection(target))
         throw std::runtime_error("a store is an SQLite file or a postgresql:// URI, not " + target);
     return std::make_unique<SqliteCatalogueStore>(target);
 }

@@ -318,6 +318,8 @@ TEST(CatalogueStores, AStoreThatCannotBeReadIsAClearError) {
     } cases[] = {
         {notACatalogue, "file is not a database"},
         {u"postgresql:///catalogue?host=%1"_s.arg(dir.path()), "cannot connect to PostgreSQL"},
+        {u"dbname=catalogue host=db"_s, "a store is an SQLite file or a postgresql:// URI"},
+        {u"mysql://db/catalogue"_s, "a store is an SQLite file or a postgresql:// URI"},
     };
     for (const auto& c : cases) {
         ServerProcess server({u"--quiet"_s, u"--db"_s, c.target});
