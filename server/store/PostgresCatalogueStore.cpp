@@ -78,6 +78,8 @@ public:
         if (PQstatus(connection_.get()) != CONNECTION_OK)
             fail("cannot connect to PostgreSQL");
         execute("SET client_encoding TO 'UTF8'");
+        // Notices ("already exists, skipping") are no news to a trader.
+        execute("SET client_min_messages TO warning");
         // Text that reads back as the same double: the shortest such from
         // PostgreSQL 12 on.
         execute("SET extra_float_digits TO 3");
