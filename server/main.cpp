@@ -181,7 +181,6 @@ int main(int argc, char** argv) {
     }
     ServedCatalogue catalogue(
         std::make_shared<const CatalogueService>(std::move(*contents), maxRows));
-    contents.reset();
     std::optional<CatalogueReloader> reloader;
     try {
         if (store)

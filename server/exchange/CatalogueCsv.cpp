@@ -1,6 +1,7 @@
 #include "CatalogueCsv.h"
 
 #include "CsvReader.h"
+#include "NumberText.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -83,10 +84,18 @@ std::optional<Number> parsed(const QString& text, const char** why) {
         ++begin;
     Number value{};
     const auto [end, error] = std::from_chars(begin, ascii.cend(), value);
-    if (error == std::errc::result_out_of_range)
+    if (error == std::errc::result_out_of_range) {
         *why = "out of range: ";
-    if (error != std::errc() || end != ascii.cend())
         return std::nullopt;
+    }
+    if (error != std::errc() || end != ascii.cend()) {
+        if constexpr (std::is_integral_v<Number>) {
+            const char* asDecimal = nullptr;
+            if (parsed<double>(text, &asDecimal))
+                *why = "not a whole number: ";
+        }
+        return std::nullopt;
+    }
     if constexpr (std::is_floating_point_v<Number>) {
         if (!std::isfinite(value))
             return std::nullopt;
@@ -137,32 +146,17 @@ public:
         return std::nullopt;
     }
 
-    double rating(Column column, const QString& text) {
+    // A load rating, speed or mass: 0 when empty.
+    template <typename Number>
+    Number rating(Column column, const QString& text) {
         if (text.isEmpty())
             return 0;
         const char* why = nullptr;
-        const auto value = parsed<double>(text, &why);
+        const auto value = parsed<Number>(text, &why);
         if (!value)
             problem(column, why + quoted(text));
         else if (*value < 0)
             problem(column, "must not be negative: " + quoted(text));
-        else
-            return *value;
-        return 0;
-    }
-
-    int speed(const QString& text) {
-        if (text.isEmpty())
-            return 0;
-        const char* why = nullptr;
-        const auto value = parsed<int>(text, &why);
-        const char* asDecimal = nullptr;
-        if (!value && parsed<double>(text, &asDecimal) && std::string_view(why) != "out of range: ")
-            why = "not a whole number: ";
-        if (!value)
-            problem(LimitingSpeedColumn, why + quoted(text));
-        else if (*value < 0)
-            problem(LimitingSpeedColumn, "must not be negative: " + quoted(text));
         else
             return *value;
         return 0;
@@ -257,13 +251,6 @@ private:
 bool blank(const CsvReader::Record& record) {
     return record.error.empty()
            && std::all_of(record.fields.begin(), record.fields.end(), blankField);
-}
-
-template <typename Number>
-void appendNumber(QByteArray& out, Number value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end - buffer);
 }
 
 void appendText(QByteArray& out, const QString& text) {
@@ -405,10 +392,10 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
         p.d = bore.value_or(0);
         p.D = outside.value_or(0);
         p.B = width.value_or(0);
-        p.dynamicLoad = check.rating(DynamicLoadColumn, cells[DynamicLoadColumn]);
-        p.staticLoad = check.rating(StaticLoadColumn, cells[StaticLoadColumn]);
-        p.limitingSpeed = check.speed(cells[LimitingSpeedColumn]);
-        p.mass = check.rating(MassColumn, cells[MassColumn]);
+        p.dynamicLoad = check.rating<double>(DynamicLoadColumn, cells[DynamicLoadColumn]);
+        p.staticLoad = check.rating<double>(StaticLoadColumn, cells[StaticLoadColumn]);
+        p.limitingSpeed = check.rating<int>(LimitingSpeedColumn, cells[LimitingSpeedColumn]);
+        p.mass = check.rating<double>(MassColumn, cells[MassColumn]);
 
         if (!listed.brand.isEmpty() && !p.designation.isEmpty()) {
             const QString key = productKey(listed.brand, p.designation);
@@ -479,28 +466,22 @@ QByteArray CatalogueCsv::Write(const CatalogueContents& contents) {
         out += Columns[column].name;
     }
     out += "\r\n";
-    std::vector<const Product*> byId;
-    byId.reserve(contents.products.size());
-    for (const Product& product : contents.products)
-        byId.push_back(&product);
-    std::sort(byId.begin(), byId.end(),
-              [](const Product* a, const Product* b) { return a->id < b->id; });
-    for (const Product* p : byId) {
-        const QString typeName = typeNames.value(p->typeId);
-        appendText(out, brandNames.value(p->brandId));
+    for (const Product& p : contents.products) {
+        const QString typeName = typeNames.value(p.typeId);
+        appendText(out, brandNames.value(p.brandId));
         for (const QString* text :
-             {&typeName, &p->designation, &p->oldDesignation, &p->brandDesignation}) {
+             {&typeName, &p.designation, &p.oldDesignation, &p.brandDesignation}) {
             out += ',';
             appendText(out, *text);
         }
-        for (const double value : {p->d, p->D, p->B, p->dynamicLoad, p->staticLoad}) {
+        for (const double value : {p.d, p.D, p.B, p.dynamicLoad, p.staticLoad}) {
             out += ',';
-            appendNumber(out, value);
+            AppendNumber(out, value);
         }
         out += ',';
-        appendNumber(out, p->limitingSpeed);
+        AppendNumber(out, p.limitingSpeed);
         out += ',';
-        appendNumber(out, p->mass);
+        AppendNumber(out, p.mass);
         out += "\r\n";
     }
     return out;

@@ -1,8 +1,10 @@
 #include "PostgresCatalogueStore.h"
 
+#include "NumberText.h"
+
 #include <QByteArray>
 
-#include <algorithm>
+#include <array>
 #include <charconv>
 #include <libpq-fe.h>
 #include <stdexcept>
@@ -128,16 +130,26 @@ public:
             fail("PostgreSQL");
     }
 
-    // Sends `rows`, lines of COPY's text format, into `table`.
-    void copyIn(const char* sql, const QByteArray& rows) {
+    // Runs `sql`, a COPY ... FROM STDIN, with a line of COPY's text format
+    // for each of `rows`, sent as they are written, a MiB at a time.
+    template <typename Rows, typename AppendRow>
+    void copyIn(const char* sql, const Rows& rows, AppendRow appendRow) {
         query(sql, PGRES_COPY_IN);
         constexpr qsizetype Chunk = 1 << 20;
-        for (qsizetype at = 0; at < rows.size(); at += Chunk) {
-            if (PQputCopyData(connection_.get(), rows.constData() + at,
-                              int(std::min(Chunk, rows.size() - at)))
-                != 1)
+        QByteArray lines;
+        const auto send = [&] {
+            if (PQputCopyData(connection_.get(), lines.constData(), int(lines.size())) != 1)
                 fail("PostgreSQL");
+            lines.clear();
+        };
+        for (const auto& row : rows) {
+            appendRow(lines, row);
+            lines += '\n';
+            if (lines.size() >= Chunk)
+                send();
         }
+        if (!lines.isEmpty())
+            send();
         if (PQputCopyEnd(connection_.get(), nullptr) != 1)
             fail("PostgreSQL");
         bool failed = false;
@@ -275,49 +287,39 @@ void appendText(QByteArray& line, const QString& value) {
     }
 }
 
-template <typename Number>
-void appendNumber(QByteArray& line, Number value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    line.append(buffer, end - buffer);
-}
-
 template <typename Entry>
-QByteArray codeRows(const std::vector<Entry>& entries) {
-    QByteArray rows;
-    for (const Entry& entry : entries) {
-        appendNumber(rows, entry.id);
-        rows += '\t';
-        appendText(rows, entry.name);
-        rows += '\n';
-    }
-    return rows;
+void appendCode(QByteArray& line, const Entry& entry) {
+    AppendNumber(line, entry.id);
+    line += '\t';
+    appendText(line, entry.name);
 }
 
-QByteArray productRows(const std::vector<Product>& products) {
-    QByteArray rows;
-    rows.reserve(qsizetype(products.size()) * 120);
-    for (const Product& p : products) {
-        appendNumber(rows, p.id);
-        rows += '\t';
-        appendNumber(rows, p.brandId);
-        rows += '\t';
-        appendNumber(rows, p.typeId);
-        for (const QString* field : {&p.designation, &p.oldDesignation, &p.brandDesignation}) {
-            rows += '\t';
-            appendText(rows, *field);
-        }
-        for (const double value : {p.d, p.D, p.B, p.dynamicLoad, p.staticLoad}) {
-            rows += '\t';
-            appendNumber(rows, value);
-        }
-        rows += '\t';
-        appendNumber(rows, p.limitingSpeed);
-        rows += '\t';
-        appendNumber(rows, p.mass);
-        rows += '\n';
+void appendProduct(QByteArray& line, const Product& p) {
+    AppendNumber(line, p.id);
+    line += '\t';
+    AppendNumber(line, p.brandId);
+    line += '\t';
+    AppendNumber(line, p.typeId);
+    for (const QString* field : {&p.designation, &p.oldDesignation, &p.brandDesignation}) {
+        line += '\t';
+        appendText(line, *field);
     }
-    return rows;
+    for (const double value : {p.d, p.D, p.B, p.dynamicLoad, p.staticLoad}) {
+        line += '\t';
+        AppendNumber(line, value);
+    }
+    line += '\t';
+    AppendNumber(line, p.limitingSpeed);
+    line += '\t';
+    AppendNumber(line, p.mass);
+}
+
+void appendIds(QByteArray& line, const CatalogueContents::Ids& ids) {
+    AppendNumber(line, ids.brand);
+    line += '\t';
+    AppendNumber(line, ids.type);
+    line += '\t';
+    AppendNumber(line, ids.product);
 }
 
 class Notifications final : public CatalogueStore::ChangeFeed {
@@ -371,17 +373,12 @@ void PostgresCatalogueStore::Write(const Update& update) {
         return;
     connection.execute(existing ? ClearedCatalogue : Schema);
     connection.execute(HighestIds);
-    const CatalogueContents::Ids highest = next->HighestIdsEver(current);
-    QByteArray highestRow;
-    for (const int id : {highest.brand, highest.type, highest.product}) {
-        appendNumber(highestRow, id);
-        highestRow += '\t';
-    }
-    highestRow.back() = '\n';
-    connection.copyIn("COPY highest_id FROM STDIN", highestRow);
-    connection.copyIn("COPY brand(id, name) FROM STDIN", codeRows(next->brands));
-    connection.copyIn("COPY product_type(id, name) FROM STDIN", codeRows(next->types));
-    connection.copyIn("COPY product FROM STDIN", productRows(next->products));
+    connection.copyIn("COPY highest_id FROM STDIN", std::array{next->HighestIdsEver(current)},
+                      appendIds);
+    connection.copyIn("COPY brand(id, name) FROM STDIN", next->brands, appendCode<Brand>);
+    connection.copyIn("COPY product_type(id, name) FROM STDIN", next->types,
+                      appendCode<ProductType>);
+    connection.copyIn("COPY product FROM STDIN", next->products, appendProduct);
     // Delivered to the listening servers as the transaction commits.
     connection.execute((std::string("NOTIFY ") + Channel).c_str());
     writing.commit();

@@ -155,8 +155,9 @@ public:
         database_.execute(begin);
     }
     ~Transaction() {
+        // Fails only when SQLite has ended the transaction itself.
         if (!done_)
-            rollback();
+            sqlite3_exec(database_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -164,14 +165,6 @@ public:
     void commit() {
         database_.execute("COMMIT");
         done_ = true;
-    }
-    void rollback() {
-        done_ = true;
-        try {
-            database_.execute("ROLLBACK");
-        } catch (const std::runtime_error&) {
-            // Nothing to roll back: SQLite ended the transaction itself.
-        }
     }
 
 private:
@@ -309,10 +302,8 @@ void SqliteCatalogueStore::Write(const Update& update) {
     const std::optional<CatalogueContents> current =
         existing ? std::optional(read(database, false)) : std::nullopt;
     const std::optional<CatalogueContents> next = update(current);
-    if (!next) {
-        writing.rollback();
+    if (!next)
         return;
-    }
     database.execute(existing ? ClearedCatalogue : Schema);
     insert(database, *next, next->HighestIdsEver(current));
     database.execute(Indexes);
