@@ -35,21 +35,10 @@ QByteArray exported(const QTemporaryDir& dir, const QString& target) {
     return readFile(path);
 }
 
-// Each request's status, content type and body.
-std::vector<QByteArray> answers(const ServerProcess& server) {
-    std::vector<QByteArray> all;
-    for (const std::string& target : RequestsOfEveryKind()) {
-        const Reply reply = Fetch(server.host().toStdString(), server.port(), target);
-        all.push_back(QByteArray::number(reply.status) + ' ' + reply.contentType + '\n'
-                      + reply.body);
-    }
-    return all;
-}
-
-std::vector<QByteArray> answersFrom(const QString& target) {
+std::vector<std::string> answersFrom(const QString& target) {
     const ServerProcess server({u"--quiet"_s, u"--db"_s, target});
     EXPECT_TRUE(server.started()) << server.banner().toStdString();
-    return answers(server);
+    return AnswersToEveryKind(server.port());
 }
 
 TEST(CatalogueImport, EveryBadLineIsReportedAndNothingChanges) {
@@ -251,11 +240,11 @@ TEST(CatalogueStores, SqliteAndPostgresGiveTheSameAnswers) {
     QTemporaryDir dir;
     const QString file = GeneratedFile(dir, 3000);
     const QString sqlite = dir.filePath(u"catalogue.sqlite"_s);
-    const QString pg = QString::fromStdString(postgres.CreateDatabase(u"catalogue"_s));
+    const QString pg = postgres.CreateDatabase(u"catalogue"_s);
     ImportInto(sqlite, file);
     ImportInto(pg, file);
 
-    const std::vector<QByteArray> fromSqlite = answersFrom(sqlite);
+    const std::vector<std::string> fromSqlite = answersFrom(sqlite);
     EXPECT_EQ(answersFrom(pg), fromSqlite);
     EXPECT_EQ(exported(dir, pg), exported(dir, sqlite));
 
@@ -267,7 +256,7 @@ TEST(CatalogueStores, SqliteAndPostgresGiveTheSameAnswers) {
         "\"Back\\slash, \"\"quoted\"\"\",类型,6205,205,HB-6205,0.30000000000000004,"
         "123456.789,1e-07,1.7976931348623157e+308,2.2250738585072014e-308,2147483647,0.1\r\n";
     const QString awkwardSqlite = dir.filePath(u"awkward.sqlite"_s);
-    const QString awkwardPg = QString::fromStdString(postgres.CreateDatabase(u"awkward"_s));
+    const QString awkwardPg = postgres.CreateDatabase(u"awkward"_s);
     const QString awkwardFile = writeFile(dir, u"awkward.csv"_s, awkward);
     ImportInto(awkwardSqlite, awkwardFile);
     ImportInto(awkwardPg, awkwardFile);
@@ -275,8 +264,8 @@ TEST(CatalogueStores, SqliteAndPostgresGiveTheSameAnswers) {
     EXPECT_EQ(exported(dir, awkwardPg), awkward);
     // Every request but the one for a product beyond the catalogue is answered.
     for (std::size_t i = 0; i + 1 < fromSqlite.size(); ++i)
-        EXPECT_TRUE(fromSqlite[i].startsWith("200 ")) << fromSqlite[i].left(200).toStdString();
-    EXPECT_TRUE(fromSqlite.back().startsWith("404 "));
+        EXPECT_TRUE(fromSqlite[i].starts_with("200 ")) << fromSqlite[i].substr(0, 200);
+    EXPECT_TRUE(fromSqlite.back().starts_with("404 "));
 }
 
 TEST(CatalogueStores, OnlyAStoreWithoutACatalogueIsGivenTheSample) {
@@ -294,9 +283,9 @@ TEST(CatalogueStores, OnlyAStoreWithoutACatalogueIsGivenTheSample) {
         const char* served;
     } cases[] = {
         {dir.filePath(u"new.sqlite"_s), false, "(7005 products)"},
-        {QString::fromStdString(postgres.CreateDatabase(u"new"_s)), false, "(7005 products)"},
+        {postgres.CreateDatabase(u"new"_s), false, "(7005 products)"},
         {dir.filePath(u"three.sqlite"_s), true, "(3 products)"},
-        {QString::fromStdString(postgres.CreateDatabase(u"three"_s)), true, "(3 products)"},
+        {postgres.CreateDatabase(u"three"_s), true, "(3 products)"},
     };
     for (const auto& c : cases) {
         if (c.imported)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpFetch.h"
 #include "ServerProcess.h"
 
 #include <QFile>
@@ -29,6 +30,22 @@ inline std::vector<std::string> RequestsOfEveryKind() {
     for (const char* id : {"1", "2", "17", "250", "2999", "3000", "3001"})
         targets.push_back(std::string("/Parvik.html?T=Product&ID=") + id);
     return targets;
+}
+
+// An answer as the tests compare them: status, content type and body.
+inline std::string AnswerText(int status, const std::string& contentType, const std::string& body) {
+    return std::to_string(status) + ' ' + contentType + '\n' + body;
+}
+
+// The answers of the server on `port` to RequestsOfEveryKind, in its order.
+inline std::vector<std::string> AnswersToEveryKind(int port) {
+    std::vector<std::string> answers;
+    for (const std::string& target : RequestsOfEveryKind()) {
+        const Reply reply = Fetch("127.0.0.1", port, target);
+        answers.push_back(
+            AnswerText(reply.status, reply.contentType.toStdString(), reply.body.toStdString()));
+    }
+    return answers;
 }
 
 // A synthetic catalogue of `products` as a file in `dir`.

@@ -23,7 +23,7 @@ namespace {
 
 // Requests `targets` round and round on keep-alive connections of their own
 // until stopped: counts the requests that fail and keeps each target's
-// distinct bodies.
+// distinct answers.
 class Load {
 public:
     Load(int port, std::vector<std::string> targets, int connections)
@@ -77,7 +77,8 @@ private:
                                               : httplib::to_string(result.error()));
                 continue;
             }
-            seen_[target].insert(std::to_string(result->status) + ' ' + result->body);
+            seen_[target].insert(
+                AnswerText(result->status, result->get_header_value("Content-Type"), result->body));
         }
     }
 
@@ -90,15 +91,6 @@ private:
     std::string firstFailure_;
     std::vector<std::set<std::string>> seen_;
 };
-
-std::vector<std::string> bodies(int port) {
-    std::vector<std::string> all;
-    for (const std::string& target : RequestsOfEveryKind()) {
-        const Reply reply = Fetch("127.0.0.1", port, target);
-        all.push_back(std::to_string(reply.status) + ' ' + reply.body.toStdString());
-    }
-    return all;
-}
 
 bool awaitMessage(ServerProcess& server, const QByteArray& message) {
     const QDeadlineTimer deadline(60000);
@@ -114,7 +106,7 @@ void expectReloadUnderLoad(const QString& target, bool hangUp) {
     ImportInto(target, GeneratedFile(dir, 3000));
     ServerProcess server({u"--quiet"_s, u"--db"_s, target});
     ASSERT_TRUE(server.started()) << server.banner().toStdString();
-    const std::vector<std::string> before = bodies(server.port());
+    const std::vector<std::string> before = AnswersToEveryKind(server.port());
 
     Load load(server.port(), RequestsOfEveryKind(), 4);
     ASSERT_TRUE(load.awaitMore(200));
@@ -126,7 +118,7 @@ void expectReloadUnderLoad(const QString& target, bool hangUp) {
     ASSERT_TRUE(load.awaitMore(200));
     load.stop();
 
-    const std::vector<std::string> after = bodies(server.port());
+    const std::vector<std::string> after = AnswersToEveryKind(server.port());
     EXPECT_EQ(load.failures(), 0) << load.firstFailure();
     int changed = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -147,13 +139,13 @@ TEST(CatalogueReload, SqliteFileOnHangUpUnderLoad) {
 TEST(CatalogueReload, PostgresWhenTheImportCommitsUnderLoad) {
     PostgresProcess postgres;
     ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
-    expectReloadUnderLoad(QString::fromStdString(postgres.CreateDatabase(u"catalogue"_s)), false);
+    expectReloadUnderLoad(postgres.CreateDatabase(u"catalogue"_s), false);
 }
 
 TEST(ServerCluster, OneServerKilledBehindNginxFailsNoRequest) {
     PostgresProcess postgres;
     ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
-    const QString database = QString::fromStdString(postgres.CreateDatabase(u"catalogue"_s));
+    const QString database = postgres.CreateDatabase(u"catalogue"_s);
     QTemporaryDir dir;
     ImportInto(database, GeneratedFile(dir, 3000));
     // Every answer within the send buffer the system grants by default
@@ -164,9 +156,9 @@ TEST(ServerCluster, OneServerKilledBehindNginxFailsNoRequest) {
     ASSERT_TRUE(first.started() && second.started());
     NginxProcess nginx({first.port(), second.port()});
     ASSERT_TRUE(nginx.error().isEmpty()) << nginx.error().toStdString();
-    const std::vector<std::string> expected = bodies(first.port());
-    EXPECT_EQ(bodies(second.port()), expected);
-    EXPECT_EQ(bodies(nginx.port()), expected);
+    const std::vector<std::string> expected = AnswersToEveryKind(first.port());
+    EXPECT_EQ(AnswersToEveryKind(second.port()), expected);
+    EXPECT_EQ(AnswersToEveryKind(nginx.port()), expected);
 
     Load load(nginx.port(), RequestsOfEveryKind(), 8);
     ASSERT_TRUE(load.awaitMore(300));
@@ -181,16 +173,16 @@ TEST(ServerCluster, OneServerKilledBehindNginxFailsNoRequest) {
 TEST(CatalogueReload, ServersAnswerOnWithoutTheDatabaseAndReloadWhenItIsBack) {
     PostgresProcess postgres;
     ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
-    const QString database = QString::fromStdString(postgres.CreateDatabase(u"catalogue"_s));
+    const QString database = postgres.CreateDatabase(u"catalogue"_s);
     QTemporaryDir dir;
     ImportInto(database, GeneratedFile(dir, 3000));
     ServerProcess server({u"--quiet"_s, u"--db"_s, database});
     ASSERT_TRUE(server.started()) << server.banner().toStdString();
-    const std::vector<std::string> expected = bodies(server.port());
+    const std::vector<std::string> expected = AnswersToEveryKind(server.port());
 
     postgres.Kill();
     EXPECT_TRUE(awaitMessage(server, "lost PostgreSQL")) << server.errorOutput().toStdString();
-    EXPECT_EQ(bodies(server.port()), expected);
+    EXPECT_EQ(AnswersToEveryKind(server.port()), expected);
     const ServerRun refused =
         RunCatalogueServer({u"--db"_s, database, u"--import"_s, GeneratedFile(dir, 4000)});
     EXPECT_EQ(refused.exitCode, 1);
@@ -213,7 +205,7 @@ TEST(CatalogueReload, AFileThatCannotBeReadLeavesTheCatalogueServedUntilItCanBe)
     ImportInto(file, GeneratedFile(dir, 3000));
     ServerProcess server({u"--quiet"_s, u"--db"_s, file});
     ASSERT_TRUE(server.started()) << server.banner().toStdString();
-    const std::vector<std::string> expected = bodies(server.port());
+    const std::vector<std::string> expected = AnswersToEveryKind(server.port());
 
     const QString replacement = dir.filePath(u"replacement.sqlite"_s);
     ImportInto(replacement, GeneratedFile(dir, 4000));
@@ -225,7 +217,7 @@ TEST(CatalogueReload, AFileThatCannotBeReadLeavesTheCatalogueServedUntilItCanBe)
     ::kill(pid_t(server.processId()), SIGHUP);
     EXPECT_TRUE(awaitMessage(server, "cannot read the new catalogue"))
         << server.errorOutput().toStdString();
-    EXPECT_EQ(bodies(server.port()), expected);
+    EXPECT_EQ(AnswersToEveryKind(server.port()), expected);
 
     // Tried again without being told.
     ASSERT_TRUE(QFile::remove(file) && QFile::rename(replacement, file));

@@ -87,12 +87,11 @@ bool PostgresProcess::run(const QString& program, const QStringList& arguments) 
     return true;
 }
 
-std::string PostgresProcess::CreateDatabase(const QString& name) {
+QString PostgresProcess::CreateDatabase(const QString& name) {
     if (!run(QStringLiteral("createdb"), {QStringLiteral("--host=") + folder_.path(),
                                           QStringLiteral("--username=catalogue"), name}))
         return {};
-    return "postgresql:///" + name.toStdString() + "?host=" + folder_.path().toStdString()
-           + "&user=catalogue";
+    return QStringLiteral("postgresql:///%1?host=%2&user=catalogue").arg(name, folder_.path());
 }
 
 void PostgresProcess::Kill() {

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <string>
-
 // A PostgreSQL server of a test's own: a new cluster in a temporary folder,
 // reached only through a Unix socket in that folder, run as the unprivileged
 // user "postgres" when the test runs as root. Stopped and removed when this
@@ -19,7 +17,7 @@ public:
     // Empty when the server runs; else what went wrong.
     const QString& error() const { return error_; }
     // A new, empty database: its connection URI.
-    std::string CreateDatabase(const QString& name);
+    QString CreateDatabase(const QString& name);
     // Ends the server at once, as a crash would.
     void Kill();
     // Starts the server again on the same data; false when it does not start.
