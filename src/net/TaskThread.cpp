@@ -29,6 +29,10 @@ TaskThread::TaskThread(NoticeHandle target)
         const std::lock_guard lock(live().mutex);
         ++live().count;
     }
+    // Slots run in the order they were connected: the deletion is posted
+    // before the thread counts as ended, so whoever sees none left can
+    // delete them all by sending the posted events.
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
     connect(
         this, &QThread::finished, this,
         [] {
@@ -37,7 +41,6 @@ TaskThread::TaskThread(NoticeHandle target)
             live().changed.notify_all();
         },
         Qt::DirectConnection);
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
 void TaskThread::HGT_HttpError(QObject* /*sender*/, const QString& message) {

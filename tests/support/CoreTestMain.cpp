@@ -1,3 +1,5 @@
+#include "EndWorkers.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -7,5 +9,6 @@
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
+    testing::AddGlobalTestEnvironment(new EndWorkers);
     return RUN_ALL_TESTS();
 }

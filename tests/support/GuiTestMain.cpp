@@ -1,17 +1,11 @@
 #include "Application.h"
-#include "TaskThread.h"
+#include "EndWorkers.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 namespace {
-
-// Workers a test left behind end before the process does.
-class EndWorkers : public testing::Environment {
-public:
-    void TearDown() override { QuitTasks(std::chrono::seconds(10)); }
-};
 
 // The off-screen platform cannot fade windows and says so at every step.
 void quietFades(QtMsgType type, const QMessageLogContext& context, const QString& message) {
