@@ -2,6 +2,9 @@
 
 #include "SampleCatalogue.h"
 
+#include <QHash>
+#include <QString>
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -34,3 +37,13 @@ struct CatalogueContents {
     // The sample, or `generated` synthetic products when it is above 0.
     static CatalogueContents Sample(int generated = 0);
 };
+
+// The names of brands or types by their IDs.
+template <typename Entry>
+QHash<int, QString> NamesById(const std::vector<Entry>& entries) {
+    QHash<int, QString> names;
+    names.reserve(qsizetype(entries.size()));
+    for (const Entry& entry : entries)
+        names.insert(entry.id, entry.name);
+    return names;
+}

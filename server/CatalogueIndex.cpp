@@ -1,5 +1,7 @@
 #include "CatalogueIndex.h"
 
+#include "AsciiFold.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -8,8 +10,7 @@ namespace {
 // A UTF-16 unit as a key that orders like its code point, ASCII letters
 // folded to lower case: the order of SQLite's NOCASE on UTF-8.
 char32_t key(char16_t unit) {
-    if (unit >= u'A' && unit <= u'Z')
-        return unit + (u'a' - u'A');
+    unit = FoldedAscii(unit);
     if (unit >= 0xD800)
         return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
     return unit;
@@ -44,11 +45,9 @@ bool foldedEqual(QStringView a, QStringView b) {
 
 CatalogueIndex::CatalogueIndex(CatalogueContents contents)
     : brands_(std::move(contents.brands))
-    , types_(std::move(contents.types)) {
-    for (const Brand& brand : brands_)
-        brandNames_.insert(brand.id, brand.name);
-    for (const ProductType& type : types_)
-        typeNames_.insert(type.id, type.name);
+    , types_(std::move(contents.types))
+    , brandNames_(NamesById(brands_))
+    , typeNames_(NamesById(types_)) {
     // Stored in the order of their IDs: a table of the ID range finds one
     // at once where the IDs are dense, a binary search elsewhere.
     std::vector<Product>& stored = contents.products;

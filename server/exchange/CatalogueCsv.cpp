@@ -1,5 +1,6 @@
 #include "CatalogueCsv.h"
 
+#include "AsciiFold.h"
 #include "CsvReader.h"
 #include "NumberText.h"
 
@@ -59,15 +60,6 @@ std::optional<QString> decoded(const std::string& bytes) {
     QString text = utf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     if (utf8.hasError())
         return std::nullopt;
-    return text;
-}
-
-// A designation as searches compare it: ASCII letters in lower case.
-QString folded(QString text) {
-    for (QChar& c : text) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
     return text;
 }
 
@@ -303,8 +295,10 @@ private:
     int next_;
 };
 
+// A product as the file must list it once: its brand, and its designation
+// as searches match it.
 QString productKey(const QString& brand, const QString& designation) {
-    return brand + u'\n' + folded(designation);
+    return brand + u'\n' + FoldedAscii(designation);
 }
 
 } // namespace
@@ -424,9 +418,7 @@ CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,
     QHash<QString, int> knownProducts;
     int nextProduct = highest.product + 1;
     if (current) {
-        QHash<int, QString> brandNames;
-        for (const Brand& brand : current->brands)
-            brandNames.insert(brand.id, brand.name);
+        const QHash<int, QString> brandNames = NamesById(current->brands);
         for (const Product& product : current->products) {
             knownProducts.insert(productKey(brandNames.value(product.brandId), product.designation),
                                  product.id);
@@ -451,12 +443,8 @@ CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,
 }
 
 QByteArray CatalogueCsv::Write(const CatalogueContents& contents) {
-    QHash<int, QString> brandNames;
-    for (const Brand& brand : contents.brands)
-        brandNames.insert(brand.id, brand.name);
-    QHash<int, QString> typeNames;
-    for (const ProductType& type : contents.types)
-        typeNames.insert(type.id, type.name);
+    const QHash<int, QString> brandNames = NamesById(contents.brands);
+    const QHash<int, QString> typeNames = NamesById(contents.types);
 
     QByteArray out;
     out.reserve(qsizetype(contents.products.size()) * 100 + 200);

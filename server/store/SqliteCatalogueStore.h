@@ -2,8 +2,10 @@
 
 #include "CatalogueStore.h"
 
-// The catalogue in an SQLite file. A reader holds the file's shared lock for
-// the length of its read, and a writer's commit waits for it.
+// The catalogue in an SQLite file, read in one transaction. A write turns
+// the file to write-ahead logging, after which readers and the writer never
+// wait for each other; a file still in rollback mode makes a writer's commit
+// wait for the readers.
 class SqliteCatalogueStore final : public CatalogueStore {
 public:
     explicit SqliteCatalogueStore(std::string path);
