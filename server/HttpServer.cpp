@@ -20,7 +20,6 @@ using tcp = asio::ip::tcp;
 
 constexpr std::size_t MaxHeadBytes = 16 * 1024;
 constexpr std::size_t MaxBodyBytes = 16 * 1024;
-constexpr std::size_t MaxTargetBytes = 8192;
 constexpr auto IdleTimeout = std::chrono::seconds(5);
 constexpr int MaxRequestsPerConnection = 1000;
 
@@ -85,8 +84,6 @@ Reply badRequest() {
 Reply answer(const CatalogueService& service, const Request& request, bool keepAlive) {
     if (request.version() != 10 && request.version() != 11)
         return badRequest();
-    if (request.target().size() > MaxTargetBytes)
-        return reply(414, {}, {}, true, keepAlive);
     const bool head = request.method() == http::verb::head;
     if (request.method() != http::verb::get && !head)
         return reply(404, {}, {}, true, keepAlive);

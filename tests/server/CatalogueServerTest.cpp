@@ -212,6 +212,7 @@ TEST_F(CatalogueServer, BadRequestsGetClearStatuses) {
         {"/other.html?T=GetBrands", 404},
         {"/", 404},
         {"/Parvik.html?T=GetBrands&x=" + std::string(3000, 'a'), 414},
+        {"/Parvik.html?T=GetBrands&x=" + std::string(9000, 'a'), 414},
     };
     for (const auto& c : cases) {
         const Reply reply = get(*server, c.target);
