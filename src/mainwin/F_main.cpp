@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <optional>
 
@@ -78,7 +79,7 @@ TFormMain::TFormMain(const CatalogueStore& catalogue, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(912, 632);
+    setFixedSize(DesignWidth, DesignHeight);
 
     setWindowIcon(QIcon(QStringLiteral(":/icons/veszta.svg")));
     MainMenuBar->setFixedHeight(22);
@@ -142,12 +143,33 @@ void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!std::exchange(shown_, true)) {
-        // Centred in the work area of its monitor.
-        const QRect area = screen()->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    if (!std::exchange(shown_, true))
+        placeOnScreen();
     FormShow();
+}
+
+void TFormMain::placeOnScreen() {
+    const QRect area = screen()->availableGeometry();
+    // Before the window manager has framed the window its frame is not
+    // known; a usual title bar and border stand in for it.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(4, 30, 4, 4);
+    const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize design(DesignWidth, DesignHeight);
+    if ((design + extra).boundedTo(area.size()) == design + extra) {
+        // Fixed in size, centred in the work area of its monitor.
+        setFixedSize(design);
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        return;
+    }
+    // Too large for the screen: it opens inside the work area, as large as
+    // that allows, and the page area gives up the difference.
+    const QSize fitted = design.boundedTo(area.size() - extra);
+    setMinimumSize(fitted);
+    setMaximumSize(design);
+    resize(fitted);
+    move(area.topLeft());
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -209,9 +231,14 @@ void TFormMain::DbGridDblClickCell() {
     tbtShowInfoClick();
 }
 
-QWidget* TFormMain::pageWithContent(const QString& what) const {
+QWidget* TFormMain::pageWithContent(Purpose purpose) const {
+    const QString what =
+        purpose == Purpose::Print ? QStringLiteral("打印") : QStringLiteral("导出");
     TTabSheet* const active = PageControl->ActivePage();
-    if (!active) {
+    // A grid without text prints as the empty form it is, but is no file.
+    const auto* const search = active ? qobject_cast<TFrameSearch*>(active->Frame()) : nullptr;
+    if (!active
+        || (purpose == Purpose::Export && search && !search->DbGrid->resultModel()->hasText())) {
         MessageService::Instance()->Show(QStringLiteral("提示"),
                                          QStringLiteral("目前无可用于%1的信息！").arg(what),
                                          MessageService::Icon::None);
@@ -228,7 +255,7 @@ QWidget* TFormMain::pageWithContent(const QString& what) const {
 }
 
 void TFormMain::tbtPrintClick() {
-    QWidget* const frame = pageWithContent(QStringLiteral("打印"));
+    QWidget* const frame = pageWithContent(Purpose::Print);
     if (auto* product = qobject_cast<TFrameProduct*>(frame))
         product->PrintWithDialog();
     if (auto* search = qobject_cast<TFrameSearch*>(frame)) {
@@ -241,7 +268,7 @@ void TFormMain::tbtPrintClick() {
 }
 
 void TFormMain::mmPreviewClick() {
-    QWidget* const frame = pageWithContent(QStringLiteral("打印"));
+    QWidget* const frame = pageWithContent(Purpose::Print);
     if (!frame)
         return;
     QPrinter printer(QPrinter::HighResolution);
@@ -265,7 +292,7 @@ void TFormMain::mmPreviewClick() {
 }
 
 void TFormMain::tbtExportClick() {
-    QWidget* const frame = pageWithContent(QStringLiteral("导出"));
+    QWidget* const frame = pageWithContent(Purpose::Export);
     if (!frame)
         return;
     const bool isSearch = qobject_cast<TFrameSearch*>(frame);
@@ -299,7 +326,7 @@ void TFormMain::tbtExportClick() {
 }
 
 void TFormMain::ExportActivePage(const QString& path, Export::Format format) {
-    QWidget* const frame = pageWithContent(QStringLiteral("导出"));
+    QWidget* const frame = pageWithContent(Purpose::Export);
     try {
         if (auto* product = qobject_cast<TFrameProduct*>(frame)) {
             product->PrintToPdf([path](const QByteArray& document) {

@@ -58,10 +58,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The client area's size, at 96 dots per inch.
+    static constexpr int DesignWidth = 912;
+    static constexpr int DesignHeight = 632;
+
+    // Places the window when it is first shown: centred at its fixed size
+    // where that fits the screen's work area, else inside the work area.
+    void placeOnScreen();
     void showRowCount();
+    enum class Purpose { Print, Export };
     // The active page's frame if it has something to print or export;
-    // otherwise says why not (the `what` of "无可用于…的信息") and returns null.
-    QWidget* pageWithContent(const QString& what) const;
+    // otherwise says why not ("目前无可用于打印的信息！" and the like) and
+    // returns null.
+    QWidget* pageWithContent(Purpose purpose) const;
 
     const CatalogueStore& catalogue_;
     bool shown_ = false;

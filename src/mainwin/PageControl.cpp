@@ -1,5 +1,7 @@
 #include "PageControl.h"
 
+#include "BusyPage.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
@@ -59,6 +61,9 @@ void TPageControl::SetActivePage(TTabSheet* page) {
         return;
     active_ = page;
     stack_->setCurrentWidget(page ? static_cast<QWidget*>(page) : empty_);
+    if (auto* frame = page ? qobject_cast<BusyPage*>(page->Frame()) : nullptr;
+        frame && frame->isEnabled() && !frame->isAncestorOf(window()->focusWidget()))
+        frame->TakeKeyboard();
     update();
     Q_EMIT ActivePageChanged(page);
 }
@@ -68,10 +73,13 @@ void TPageControl::CloseActivePage() {
         return;
     const QList<TTabSheet*> before = visiblePages();
     const qsizetype place = before.indexOf(active_);
-    active_->TabVisible = false;
+    TTabSheet* const closed = active_;
+    closed->TabVisible = false;
     const QList<TTabSheet*> after = visiblePages();
     layoutTabs();
     SetActivePage(after.isEmpty() ? nullptr : after[std::min(place, after.size() - 1)]);
+    if (auto* frame = qobject_cast<BusyPage*>(closed->Frame()))
+        frame->Close();
     update();
 }
 

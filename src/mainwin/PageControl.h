@@ -45,10 +45,12 @@ public:
     void AddPage(TTabSheet* page);
     const QList<TTabSheet*>& Pages() const { return pages_; }
     TTabSheet* ActivePage() const { return active_; }
+    // Shows `page`; unless the keyboard is in it already, its frame takes it.
     void SetActivePage(TTabSheet* page);
 
     // The close operation: hides the active page's tab and activates the page
     // whose tab now stands at its place, else the new last one, else none.
+    // The closed page's frame lets go of what only a shown page needs.
     void CloseActivePage();
     // Activates the page `step` visible tabs on from the active one, round
     // the ends.

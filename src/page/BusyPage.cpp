@@ -20,11 +20,18 @@ void BusyPage::SetLoadingPanel(QWidget* panel, QLabel* label) {
 }
 
 void BusyPage::TaskStartedNotice() {
+    // Disabling the page takes the keyboard from its control.
+    QWidget* const focus = window()->focusWidget();
+    focusBeforeBusy_ = isAncestorOf(focus) ? focus : nullptr;
     setEnabled(false);
     loadingPanel_->show();
 }
 
 void BusyPage::TaskDataNotice(const QString& text) {
+    if (closed_) {
+        becomeIdle();
+        return;
+    }
     try {
         ShowData(text);
     } catch (const std::exception& error) {
@@ -39,7 +46,41 @@ void BusyPage::TaskFailedNotice() {
     becomeIdle();
 }
 
+void BusyPage::Close() {
+    if (std::exchange(closed_, true))
+        return;
+    ReleaseContent();
+}
+
+void BusyPage::TakeKeyboard() {
+    QWidget* target = focusWidget();
+    if (!target || !target->isEnabled() || !target->isVisible()) {
+        target = nullptr;
+        for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+            if (isAncestorOf(next) && next->isEnabled() && next->isVisible()
+                && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
+                target = next;
+                break;
+            }
+        }
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 void BusyPage::becomeIdle() {
     loadingPanel_->hide();
     setEnabled(true);
+    // The keyboard comes back to a page still in view, unless the user has
+    // put it on another control meanwhile; a container of the page holds it
+    // only for want of a better place. In a window that is not active it
+    // waits there until the window is.
+    QWidget* const focus = window()->focusWidget();
+    if (closed_ || !isVisible() || (focus && !focus->isAncestorOf(this) && !isAncestorOf(focus)))
+        return;
+    if (QWidget* const before = focusBeforeBusy_;
+        before && before->isEnabled() && before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
+    else
+        TakeKeyboard();
 }

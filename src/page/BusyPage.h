@@ -2,14 +2,20 @@
 
 #include "Notices.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 
 // A page that fetches what it shows through a worker: from the start notice
 // on it is disabled under its loading panel; the data or the failure notice
-// makes it usable again. A page shows the data in ShowData; an error it
-// throws there is shown once the page is usable again.
+// makes it usable again, with the keyboard back where it was. A page shows
+// the data in ShowData; an error it throws there is shown once the page is
+// usable again.
+//
+// A closed page is never shown again but lives on, and its worker's notices
+// still reach it: it lets go of what only a shown page needs, and a result
+// that comes after the close is dropped.
 class BusyPage : public QWidget, public NoticeTarget {
     Q_OBJECT
 
@@ -20,6 +26,14 @@ public:
     void TaskDataNotice(const QString& text) override;
     void TaskFailedNotice() override;
 
+    // The page's tab has closed for good.
+    void Close();
+    bool IsClosed() const { return closed_; }
+
+    // Gives the keyboard to the control of the page that had it last, else
+    // to the page's first control that takes it.
+    void TakeKeyboard();
+
 protected:
     // The page's loading panel, the white box with the spinner and its
     // "载入中..." label, set up above the page's other controls. The label
@@ -28,9 +42,14 @@ protected:
     void SetLoadingPanel(QWidget* panel, QLabel* label);
 
     virtual void ShowData(const QString& text) = 0;
+    // Frees what only a shown page needs; runs once, when the page closes.
+    virtual void ReleaseContent() = 0;
 
 private:
     void becomeIdle();
 
     QWidget* loadingPanel_ = nullptr;
+    // The control that had the keyboard when the page became busy.
+    QPointer<QWidget> focusBeforeBusy_;
+    bool closed_ = false;
 };

@@ -39,6 +39,7 @@ TFrameProduct::TFrameProduct(QWidget* owner)
     setupUi(this);
     setFont(Tahoma(11));
     pMain->setPalette(QPalette(Qt::white));
+    mainDesign_ = pMain->size();
     SetLoadingPanel(pLoading, lbLoading);
     // A page process that dies takes its print with it; the next one may go.
     connect(WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
@@ -56,8 +57,17 @@ void TFrameProduct::LoadProduct(const QString& productId) {
     new TThreadProduct(Handle(), productId);
 }
 
+void TFrameProduct::resizeEvent(QResizeEvent* event) {
+    BusyPage::resizeEvent(event);
+    pMain->resize(mainDesign_.boundedTo(size()));
+}
+
 void TFrameProduct::ShowData(const QString& html) {
     WebBrowser->Write(html);
+}
+
+void TFrameProduct::ReleaseContent() {
+    std::exchange(WebBrowser, nullptr)->deleteLater();
 }
 
 QPageLayout TFrameProduct::SheetPageLayout() {

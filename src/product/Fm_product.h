@@ -28,7 +28,7 @@ public:
     static QPageLayout SheetPageLayout();
 
     // Whether the browser has a document to print.
-    bool CanPrint() const { return WebBrowser->HasDocument(); }
+    bool CanPrint() const { return WebBrowser && WebBrowser->HasDocument(); }
     // The system print dialog, then the browser prints its document.
     void PrintWithDialog();
     // The browser prints its document on `printer` and returns when it has
@@ -40,13 +40,20 @@ public:
     void PrintToPdf(std::function<void(const QByteArray&)> done);
 
 protected:
-    // Writes the fetched data sheet into the browser.
+    // The sheet's panel keeps its size on the form while the page has room
+    // for it, and shrinks with a smaller page, its scroll bars in view.
+    void resizeEvent(QResizeEvent* event) override;
+    // Writes the fetched data sheet into the browser; the keyboard scrolls
+    // it once it is shown.
     void ShowData(const QString& html) override;
+    // The browser goes, and with it the sheet's page in the browser engine.
+    void ReleaseContent() override;
 
 private:
     // Draws the sheet on `printer` in its layout, then runs `done`.
     void printOn(QPrinter& printer, std::function<void()> done);
 
+    QSize mainDesign_;
     std::unique_ptr<QPrinter> printer_;
     quint64 printJob_ = 0; // the print running, 0 for none
     quint64 lastPrintJob_ = 0;

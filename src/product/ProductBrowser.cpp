@@ -64,9 +64,20 @@ public:
     }
 };
 
+// The browser engine reads its settings when the first profile is made. All
+// product pages share one page process: a process of their own each would
+// cost far more memory than the sheets themselves.
+void configureEngine() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--renderer-process-limit"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                flags.append(" --renderer-process-limit=1").trimmed());
+}
+
 // One off-the-record profile for every product page, made with the first one.
 QWebEngineProfile* productProfile() {
     static QWebEngineProfile* profile = [] {
+        configureEngine();
         auto* shared = new QWebEngineProfile(QCoreApplication::instance());
         shared->setUrlRequestInterceptor(new NoRequests(shared));
         shared->installUrlSchemeHandler(SheetScheme, new SheetSchemeHandler(shared));

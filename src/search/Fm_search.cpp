@@ -31,6 +31,12 @@ TFrameSearch::TFrameSearch(SearchCatalogue catalogue, QWidget* owner)
     setEnabled(true);
     pLoading->hide();
     DbGrid->StretchColumnsToWidth();
+    gridDesign_ = DbGrid->geometry();
+    loadingDesign_ = pLoading->pos();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != DbGrid && control != pLoading)
+            rowDesign_.emplace_back(control, control->geometry());
+    }
     connect(btSearch, &QPushButton::clicked, this, &TFrameSearch::btSearchClick);
 }
 
@@ -80,8 +86,27 @@ void TFrameSearch::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void TFrameSearch::resizeEvent(QResizeEvent* event) {
+    BusyPage::resizeEvent(event);
+    constexpr int Margin = 9;
+    const QSize room = size() - QSize(2 * Margin, gridDesign_.top() + Margin);
+    const QRect grid(gridDesign_.topLeft(), gridDesign_.size().boundedTo(room));
+    DbGrid->setGeometry(grid);
+    pLoading->move(grid == gridDesign_ ? loadingDesign_
+                                       : grid.center() - pLoading->rect().center());
+    // The row of criteria spans the grid's width on the form.
+    const double scale = double(grid.width()) / gridDesign_.width();
+    for (const auto& [control, design] : rowDesign_)
+        control->setGeometry(Margin + qRound((design.x() - Margin) * scale), design.y(),
+                             qRound(design.width() * scale), design.height());
+}
+
 void TFrameSearch::ShowData(const QString& text) {
     DbGrid->LoadResult(text);
+}
+
+void TFrameSearch::ReleaseContent() {
+    DbGrid->resultModel()->release();
 }
 
 TThreadSearch::TThreadSearch(NoticeHandle target, const QString& queryText)

@@ -6,6 +6,8 @@
 #include "ui_Fm_search.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // A search page's frame: the criteria in one row, the result grid below, and
 // a loading panel over the grid while a search runs.
@@ -33,12 +35,21 @@ public Q_SLOTS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Controls stand where the form puts them while the page has room for
+    // them; on a smaller page the row of criteria closes up and the grid
+    // shrinks, so that every control stays in reach.
+    void resizeEvent(QResizeEvent* event) override;
     // Loads the result into the grid; throws GridStreamError for a malformed
     // body, whose rows read before the fault stay.
     void ShowData(const QString& text) override;
+    void ReleaseContent() override;
 
 private:
     const SearchCatalogue catalogue_;
+    // Where the form puts the controls.
+    QRect gridDesign_;
+    QPoint loadingDesign_;
+    std::vector<std::pair<QWidget*, QRect>> rowDesign_;
 };
 
 // The search worker: sends "T=Search" with the filled template and hands the

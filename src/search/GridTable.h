@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
 
     // Every cell text becomes empty; counts, fixed parts and widths stay.
     void clear();
+    // Whether any cell holds text.
+    bool hasText() const {
+        return std::any_of(cells_.begin(), cells_.end(),
+                           [](const Cell& c) { return c.length != 0; });
+    }
 
     // Calls f(column, row, text) for every cell with text, row by row and,
     // within a row, column by column.

@@ -22,6 +22,8 @@ namespace {
 const QString GridStyle = QStringLiteral(
     "QTableView { gridline-color: rgb(235,237,241); selection-background-color: rgb(170,195,220);"
     " selection-color: palette(window-text); background: white; }"
+    // Beyond their last section the headers are the grid's white, as the cells' area is.
+    "QHeaderView { background: white; }"
     "QHeaderView::section, QTableCornerButton::section {"
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(246,249,251),"
     " stop:1 rgb(210,219,232)); color: palette(window-text);"
@@ -256,7 +258,16 @@ QString ResultGrid::SelectedRowsAsText() const {
 }
 
 void ResultGrid::CopySelection() const {
+    // A grid without text has nothing to copy; the clipboard keeps what it has.
+    if (!model_->hasText())
+        return;
     QGuiApplication::clipboard()->setText(SelectedRowsAsText());
+}
+
+int ResultGrid::sortIndicatorRoom() const {
+    const QHeaderView* const header = horizontalHeader();
+    return header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header)
+           + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
 }
 
 void ResultGrid::applyLayout() {
@@ -280,8 +291,10 @@ void ResultGrid::sizeToContent() {
         const bool isFixed = column < table.fixedColumns();
         // A fixed row's text is bold, so it is measured in the fixed font too.
         int textWidth = widest[std::size_t(column)].width(isFixed ? fixed : cells);
-        if (!isFixed && table.fixedRows())
-            textWidth = std::max(textWidth, fixed.exact(table.cell(column, 0)));
+        // A header's text keeps clear of the sort indicator at its right.
+        if (const QStringView header = table.fixedRows() ? table.cell(column, 0) : QStringView();
+            !isFixed && !header.isEmpty())
+            textWidth = std::max(textWidth, fixed.exact(header) + sortIndicatorRoom());
         const int width = textWidth + Padding + TextOffset;
         if (isFixed)
             verticalHeader()->setFixedWidth(width);

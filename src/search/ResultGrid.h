@@ -44,7 +44,7 @@ public:
     // spreadsheet takes it from the clipboard.
     QString SelectedRowsAsText() const;
     // Puts SelectedRowsAsText on the clipboard (Ctrl+C, or "复制" in the
-    // grid's context menu).
+    // grid's context menu); nothing when the grid holds no text.
     void CopySelection() const;
 
 Q_SIGNALS:
@@ -61,6 +61,8 @@ private:
     bool headerMouseEvent(const QEvent* event);
     void applyLayout();
     void sizeToContent();
+    // The width a header's sort indicator takes at its right.
+    int sortIndicatorRoom() const;
 
     ResultTableModel* model_;
     // Rows grow with their content and never shrink.

@@ -18,7 +18,7 @@ public:
            const QStringList& options = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.insert(u"QT_QPA_PLATFORM"_s, QStringLiteral(VESZTA_OFFSCREEN));
         process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(CLIENT_PROBE),
                        QStringList{QString::fromUtf8(pageUrl)} + options);

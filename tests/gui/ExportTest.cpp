@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "PdfText.h"
 #include "QtPrinters.h"
+#include "ResultTableModel.h"
 #include "ScriptedServer.h"
 #include "WhenModal.h"
 
@@ -179,6 +180,32 @@ TEST_F(Exporting, NothingToExportIsSaid) {
     EXPECT_EQ(boxes.boxes[0].text, u"数据加载未完成，暂时无法导出！"_s);
     EXPECT_EQ(boxes.boxes[1].text, u"数据加载未完成，暂时无法导出！"_s);
     EXPECT_EQ(boxes.boxes[2].text, u"目前无可用于导出的信息！"_s);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(Exporting, GridWithoutTextIsNoFile) {
+    FakeMessageService boxes;
+    // A new page's grid, and then one that a failed search has emptied.
+    Server failing({Server::send(Server::response("HTTP/1.1 500 Oops", "", "x"))});
+    WhenModal<QDialog> dialog([](QDialog*) { return true; }, [](QDialog* box) { box->reject(); });
+    window->mmExport->trigger();
+    searchAndSelect(1);
+    SetServicePageUrl(failing.url());
+    searchPage()->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return boxes.openCount() == 1; }));
+    boxes.closeAll();
+    ASSERT_TRUE(waitFor([&] {
+        return searchPage()->isEnabled() && !searchPage()->DbGrid->resultModel()->hasText();
+    }));
+    window->mmExport->trigger();
+    window->ExportActivePage(folder.filePath(u"rows.csv"_s), Export::Format::Csv);
+
+    EXPECT_FALSE(dialog.acted);
+    ASSERT_EQ(boxes.boxes.size(), 4u);
+    for (const std::size_t box : {0u, 2u, 3u}) {
+        EXPECT_EQ(boxes.boxes[box].caption, u"提示"_s);
+        EXPECT_EQ(boxes.boxes[box].text, u"目前无可用于导出的信息！"_s);
+    }
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 

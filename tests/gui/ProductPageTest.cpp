@@ -6,13 +6,16 @@
 #include "ScriptedServer.h"
 #include "WhenModal.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -150,7 +153,16 @@ TEST_F(ProductPage, FailedRequestLeavesABlankUsablePage) {
     EXPECT_FALSE(html(product).contains(u"<h1>"_s));
 }
 
-TEST_F(ProductPage, ClosedTabStillReceivesItsSheet) {
+TEST_F(ProductPage, ShownSheetTakesTheKeyboard) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    searchAndSelect(1);
+    TFrameProduct* product = openSelectedProduct();
+    ASSERT_TRUE(waitFor([&] { return product->isEnabled() && product->CanPrint(); }));
+    EXPECT_TRUE(product->WebBrowser->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(ProductPage, ClosedTabLetsGoOfItsBrowserAndStillTakesItsNotices) {
     searchAndSelect(1);
     const QString id = searchPage()->DbGrid->DisplayedText(1, 1);
     Server slow(
@@ -164,11 +176,13 @@ TEST_F(ProductPage, ClosedTabStillReceivesItsSheet) {
     EXPECT_TRUE(
         slow.requests()[0].startsWith("GET /Parvik.html?T=Product&ID=" + id.toUtf8() + " "));
     pages().SetActivePage(pages().Pages().last());
+    const QPointer<QWebEnginePage> browserPage = product->WebBrowser->page();
     pages().CloseActivePage();
+    EXPECT_TRUE(waitFor([&] { return browserPage.isNull(); }));
     slow.release();
-    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
-    EXPECT_TRUE(product->isEnabled());
-    EXPECT_TRUE(html(product).contains(u"late sheet"_s));
+    ASSERT_TRUE(waitFor([&] { return product->isEnabled(); }));
+    EXPECT_FALSE(product->pLoading->isVisible());
+    EXPECT_FALSE(product->CanPrint());
 }
 
 TEST_F(ProductPage, PrintRoutesAndTheirMessages) {

@@ -7,12 +7,16 @@
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using Server = ScriptedServer;
@@ -245,6 +249,115 @@ TEST_F(SearchPage, HiddenPageStillLoadsItsLateResult) {
     page->hide();
     server.release();
     ASSERT_TRUE(waitFor([&] { return page->isEnabled() && cell(*page, 2, 1) == u"late"_s; }));
+}
+
+TEST_F(SearchPage, ClosedPageLetsGoOfItsRowsAndDropsItsLateResult) {
+    Server server([](const QByteArray&, int connection) {
+        if (connection == 0)
+            return Server::Reply{Server::send(Server::response(
+                "HTTP/1.1 200 OK", "", "3,3\r\n0,0,No.\r\n1,1,100\r\n1,2,101\r\n"))};
+        return Server::Reply{Server::hang(), Server::send(Server::response("HTTP/1.1 200 OK", "",
+                                                                           "3,2\r\n2,1,late\r\n"))};
+    });
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 1, 2) == u"101"_s; }));
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2 && !page->isEnabled(); }));
+
+    page->hide();
+    page->Close();
+    const ResultTableModel& rows = *page->DbGrid->resultModel();
+    EXPECT_FALSE(rows.hasText());
+    EXPECT_LE(rows.rowCount(), 1);
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return idle(*page); }));
+    EXPECT_FALSE(rows.hasText());
+}
+
+TEST_F(SearchPage, KeyboardComesBackToTheControlThatStartedTheSearch) {
+    Server server([](const QByteArray&, int) {
+        return Server::Reply{
+            Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2\r\n2,1,x\r\n"))};
+    });
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const auto enterIn = [](QWidget* control) {
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Return);
+    };
+    const std::pair<QWidget*, std::function<void(QWidget*)>> starts[] = {
+        {page->txModel, enterIn},
+        {page->DbGrid, enterIn},
+        {page->btSearch, [](QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }},
+    };
+    std::size_t searches = 0;
+    for (const auto& [control, start] : starts) {
+        start(control);
+        ++searches;
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() == searches && idle(*page); }));
+        EXPECT_EQ(QApplication::focusWidget(), control) << control->objectName().toStdString();
+    }
+    // Enter where the keyboard came back searches again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return server.requests().size() == searches + 1 && idle(*page); }));
+}
+
+TEST_F(SearchPage, HeaderTextsKeepClearOfTheSortIndicator) {
+    Server server(
+        {Server::send(Server::response("HTTP/1.1 200 OK", "",
+                                       "3,3\r\n0,0,No.\r\n1,0,内径d(mm)\r\n2,0,Model\r\n1,1,10\r\n"
+                                       "2,1,a much longer designation\r\n1,2,9\r\n"))});
+    SetServicePageUrl(server.url());
+    auto page = newPage();
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && cell(*page, 1, 2) == u"9"_s; }));
+    QHeaderView* const header = page->DbGrid->horizontalHeader();
+    for (int section : {0, 1}) {
+        header->setSortIndicator(section, Qt::DescendingOrder);
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.state |= QStyle::State_Horizontal;
+        option.orientation = Qt::Horizontal;
+        option.section = section;
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+        option.text = header->model()->headerData(section, Qt::Horizontal).toString();
+        option.rect = QRect(header->sectionViewportPosition(section), 0,
+                            header->sectionSize(section), header->height());
+        const QRect arrow =
+            header->style()->subElementRect(QStyle::SE_HeaderArrow, &option, header);
+        const int textEnd = option.rect.left() + ResultGrid::TextOffset
+                            + QFontMetrics(header->font()).horizontalAdvance(option.text);
+        EXPECT_LE(textEnd, arrow.left()) << option.text.toStdString();
+    }
+}
+
+TEST_F(SearchPage, SmallPageKeepsEveryControlInReach) {
+    auto page = newPage();
+    page->resize(912, 539);
+    EXPECT_EQ(page->btSearch->geometry(), QRect(850, 9, 49, 22));
+    EXPECT_EQ(page->DbGrid->geometry(), QRect(9, 36, 890, 490));
+    page->resize(700, 300);
+    for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(page->rect().contains(control->geometry()))
+            << control->objectName().toStdString();
+    }
+    EXPECT_EQ(page->btSearch->geometry().right(), page->DbGrid->geometry().right());
+    EXPECT_LT(page->txThickness->geometry().right(), page->btSearch->x());
+    // Back at its size, every control is where the form puts it.
+    page->resize(912, 539);
+    EXPECT_EQ(page->btSearch->geometry(), QRect(850, 9, 49, 22));
+    EXPECT_EQ(page->DbGrid->geometry(), QRect(9, 36, 890, 490));
+}
+
+TEST_F(SearchPage, CopyOfAGridWithoutTextLeavesTheClipboardAlone) {
+    auto page = newPage();
+    QGuiApplication::clipboard()->setText(u"kept"_s);
+    page->DbGrid->CopySelection();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"kept"_s);
 }
 
 TEST_F(SearchPage, CopyPutsTheHeaderAndTheSelectedRowOnTheClipboard) {

@@ -6,8 +6,13 @@
 #include "ServerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMultiHash>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSize>
 #include <QTemporaryDir>
@@ -18,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -60,8 +66,8 @@ bool waitFor(Condition done, int timeoutMs = WaitMs) {
 // does on it.
 class Desktop {
 public:
-    explicit Desktop(bool windowManager = true) {
-        server_.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s,
+    explicit Desktop(bool windowManager = true, const QString& screen = u"1280x800"_s) {
+        server_.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, screen + u"x24"_s,
                                   u"-nolisten"_s, u"tcp"_s});
         waitFor([this] {
             server_.waitForReadyRead(100);
@@ -80,7 +86,7 @@ public:
         });
     }
     ~Desktop() {
-        for (QProcess* process : {&manager_, &server_}) {
+        for (QProcess* process : {&clipboardOwner_, &manager_, &server_}) {
             process->terminate();
             process->waitForFinished(5000);
         }
@@ -127,12 +133,34 @@ public:
         return ids.isEmpty() ? QString() : ids.constLast();
     }
 
-    QSize size(const QString& window) const {
-        const QString shell = tool(u"xdotool"_s, {u"getwindowgeometry"_s, u"--shell"_s, window});
+    QSize size(const QString& window) const { return geometry(window).size(); }
+    // The window's client area on the screen.
+    QRect geometry(const QString& window) const {
+        const QString info = tool(u"xwininfo"_s, {u"-id"_s, window});
+        const auto value = [&](const QString& key) {
+            return QRegularExpression(key + u":\\s*(-?\\d+)"_s).match(info).captured(1).toInt();
+        };
+        return {value(u"Absolute upper-left X"_s), value(u"Absolute upper-left Y"_s),
+                value(u"Width"_s), value(u"Height"_s)};
+    }
+    // The window with the frame the window manager has put round it.
+    QRect frameGeometry(const QString& window) const {
+        const QStringList extents =
+            tool(u"xprop"_s, {u"-id"_s, window, u"-notype"_s, u"_NET_FRAME_EXTENTS"_s})
+                .section(u'=', 1)
+                .split(u',');
+        if (extents.size() != 4)
+            return {};
+        return geometry(window).adjusted(
+            -extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(),
+            extents[1].trimmed().toInt(), extents[3].trimmed().toInt());
+    }
+    QRect screen() const {
+        const QString shell = tool(u"xdotool"_s, {u"getdisplaygeometry"_s, u"--shell"_s});
         const auto value = [&](const QString& key) {
             return QRegularExpression(key + u"=(\\d+)"_s).match(shell).captured(1).toInt();
         };
-        return {value(u"WIDTH"_s), value(u"HEIGHT"_s)};
+        return {0, 0, value(u"WIDTH"_s), value(u"HEIGHT"_s)};
     }
     // A left click at `at` inside the window; negative coordinates count from
     // its right and bottom edges.
@@ -155,10 +183,45 @@ public:
     void screenshot(const QString& path) const {
         tool(u"import"_s, {u"-window"_s, u"root"_s, path});
     }
+    // The number of colours in an area of a window's client area.
+    int colours(const QString& window, const QRect& area) const {
+        QTemporaryDir folder;
+        const QString shot = folder.filePath(u"window.png"_s);
+        tool(u"import"_s, {u"-window"_s, window, shot});
+        return runTool(display_, u"convert"_s,
+                       {shot, u"-crop"_s,
+                        u"%1x%2+%3+%4"_s.arg(area.width())
+                            .arg(area.height())
+                            .arg(area.x())
+                            .arg(area.y()),
+                        u"-format"_s, u"%k"_s, u"info:"_s})
+            .toInt();
+    }
+    // The clipboard's text, and a text put on it by a program that holds it
+    // while this desktop lives.
+    QString clipboard() const {
+        return tool(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s});
+    }
+    void setClipboard(const QString& text) {
+        clipboardOwner_.setProcessEnvironment(environment());
+        clipboardOwner_.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-quiet"_s});
+        clipboardOwner_.waitForStarted();
+        clipboardOwner_.write(text.toUtf8());
+        clipboardOwner_.waitForBytesWritten();
+        clipboardOwner_.closeWriteChannel();
+        waitFor([&] { return clipboard() == text; });
+    }
 
 private:
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DISPLAY"_s, display_);
+        return environment;
+    }
+
     QProcess server_;
     QProcess manager_;
+    QProcess clipboardOwner_;
     QString display_;
 };
 
@@ -166,11 +229,16 @@ private:
 // single-instance claim.
 class Veszta {
 public:
-    Veszta(const Desktop& desktop, const QTemporaryDir& runtime) {
+    Veszta(const Desktop& desktop, const QTemporaryDir& runtime, const QStringList& settings = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& setting : settings)
+            environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         environment.insert(u"DISPLAY"_s, desktop.display());
         environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
         environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        // The browser engine's sandbox cannot run as root, which CI is.
+        if (geteuid() == 0)
+            environment.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s, u"--no-sandbox"_s);
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
         process_.start(QStringLiteral(VESZTA_BINARY), {});
@@ -192,6 +260,29 @@ public:
     bool running() {
         process_.waitForFinished(0);
         return process_.state() == QProcess::Running;
+    }
+    // The program's processes: itself and every process it has started, as
+    // the browser engine's helpers.
+    int processCount() const {
+        QMultiHash<qint64, qint64> children;
+        for (const QFileInfo& entry : QDir(u"/proc"_s).entryInfoList(QDir::Dirs)) {
+            QFile stat(entry.filePath() + u"/stat"_s);
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (name) state ppid ...; the name may hold spaces.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (after.size() > 1)
+                children.insert(after[1].toLongLong(), entry.fileName().toLongLong());
+        }
+        int count = 0;
+        QList<qint64> open{process_.processId()};
+        while (!open.isEmpty()) {
+            const qint64 pid = open.takeLast();
+            ++count;
+            open += children.values(pid);
+        }
+        return count;
     }
 
 private:
@@ -300,6 +391,130 @@ TEST_F(RealProgramWithService, SecondInstanceIsRefusedWithItsBox) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(first.running());
     EXPECT_EQ(desktop.windows(MainWindowName).size(), 1);
+}
+
+// Where the main window lays out what the tests click, in its client area at
+// the design size.
+const QPoint DesignationField(420, 94);
+const QPoint SearchButton(874, 94);
+const QPoint FirstResultRow(300, 143);
+const QPoint SecondTab(150, 60);
+
+// A working day: the service with its access log on the client's address.
+class RealProgramDay : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.started()) << server.banner().toStdString(); }
+
+    // How many requests of a kind the service has logged.
+    qsizetype logged(const QByteArray& request) { return server.errorOutput(100).count(request); }
+    // Does `act` again until the service logs one more request of the kind.
+    bool untilLogged(const QByteArray& request, const std::function<void()>& act,
+                     int retryMs = 1000) {
+        const qsizetype before = logged(request);
+        return waitFor([&] {
+            act();
+            return waitFor([&] { return logged(request) > before; }, retryMs);
+        });
+    }
+
+    Desktop desktop;
+    QTemporaryDir runtime;
+    ServerProcess server{{}, ServicePort};
+};
+
+TEST_F(RealProgramDay, KeyboardStaysInThePageAfterEachSearch) {
+    Veszta veszta(desktop, runtime);
+    const QString main = desktop.waitForWindow(MainWindowName);
+    ASSERT_FALSE(main.isEmpty());
+
+    desktop.click(main, DesignationField);
+    desktop.keys({u"6"_s, u"2"_s, u"0"_s, u"5"_s, u"Return"_s});
+    ASSERT_TRUE(waitFor([&] { return logged("&Model=6205&") == 1; }));
+    // Keys typed while the page still loads are lost; once it has loaded
+    // they reach the field again.
+    EXPECT_TRUE(untilLogged("&Model=6305&", [&] {
+        desktop.keys({u"ctrl+a"_s, u"6"_s, u"3"_s, u"0"_s, u"5"_s, u"Return"_s});
+    }));
+    // After a click on 搜索, Enter searches again; so does Enter in the grid,
+    // twice.
+    EXPECT_TRUE(untilLogged("T=Search", [&] { desktop.click(main, SearchButton); }));
+    EXPECT_TRUE(untilLogged("T=Search", [&] { desktop.keys({u"Return"_s}); }));
+    EXPECT_TRUE(untilLogged("T=Search", [&] {
+        desktop.click(main, FirstResultRow);
+        desktop.keys({u"Return"_s});
+    }));
+    EXPECT_TRUE(untilLogged("T=Search", [&] { desktop.keys({u"Return"_s}); }));
+}
+
+TEST_F(RealProgramDay, ClosedDataSheetsGiveTheirBrowserProcessesBack) {
+    Veszta veszta(desktop, runtime);
+    ASSERT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());
+    ASSERT_TRUE(untilLogged(
+        "T=Search", [&] { desktop.click(desktop.waitForWindow(MainWindowName), SearchButton); }));
+
+    int oneOpen = 0;
+    for (int sheet = 0; sheet < 6; ++sheet) {
+        // Show details for the current row, then the sheet's tab, then close it.
+        ASSERT_TRUE(untilLogged(
+            "T=Product", [&] { desktop.keys({u"ctrl+i"_s}); }, 3000));
+        // The main window is made anew when the browser engine first joins it.
+        desktop.click(desktop.waitForWindow(MainWindowName), SecondTab);
+        if (sheet == 0) {
+            // The sheet's processes have all started once their count holds.
+            ASSERT_TRUE(waitFor([&] {
+                oneOpen = veszta.processCount();
+                return oneOpen > 1
+                       && !waitFor([&] { return veszta.processCount() != oneOpen; }, 2000);
+            }));
+        }
+        desktop.keys({u"ctrl+w"_s});
+    }
+    EXPECT_TRUE(waitFor([&] { return veszta.processCount() <= oneOpen; }))
+        << veszta.processCount() << " processes after six sheets closed, " << oneOpen
+        << " with one open";
+    EXPECT_TRUE(veszta.running());
+}
+
+TEST_F(RealProgramDay, GridWithoutTextHasNothingToCopyOrExportAndIsDrawnInOnePiece) {
+    Veszta veszta(desktop, runtime);
+    const QString main = desktop.waitForWindow(MainWindowName);
+    ASSERT_FALSE(main.isEmpty());
+    // Below its header and its one empty row, the new page's grid is white
+    // from side to side.
+    EXPECT_EQ(desktop.colours(main, QRect(12, 170, 880, 300)), 1);
+
+    desktop.setClipboard(u"kept"_s);
+    desktop.click(main, FirstResultRow);
+    // The box answers the export after the copy has been handled.
+    desktop.keys({u"ctrl+c"_s, u"ctrl+e"_s});
+    const QString box = desktop.waitForWindow(u"^提示$"_s);
+    ASSERT_FALSE(box.isEmpty()) << "no box saying there is nothing to export";
+    EXPECT_TRUE(desktop.windows(u"^导出$"_s).isEmpty());
+    EXPECT_EQ(desktop.clipboard(), u"kept"_s);
+    desktop.clickOk(box);
+    EXPECT_TRUE(desktop.waitUntilGone(u"^提示$"_s));
+}
+
+TEST(RealProgramOnASmallScreen, MainWindowOpensInsideTheScreenWithEveryControlInReach) {
+    // 912 x 632 at one and a half times the size is larger than the screen.
+    const Desktop desktop(true, u"1280x900"_s);
+    QTemporaryDir runtime;
+    ServerProcess server({}, ServicePort);
+    ASSERT_TRUE(server.started());
+    Veszta veszta(desktop, runtime, {u"QT_SCALE_FACTOR=1.5"_s});
+    const QString main = desktop.waitForWindow(MainWindowName);
+    ASSERT_FALSE(main.isEmpty());
+
+    QRect frame;
+    ASSERT_TRUE(waitFor([&] { return !(frame = desktop.frameGeometry(main)).isEmpty(); }));
+    const QRect screen = desktop.screen();
+    EXPECT_TRUE(screen.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+        << screen.width() << "x" << screen.height();
+    // 搜索 ends the row of criteria at the grid's right edge, 9 pixels in.
+    const QRect client = desktop.geometry(main);
+    desktop.click(main, {client.width() - 50, SearchButton.y() * 3 / 2});
+    EXPECT_TRUE(waitFor([&] { return server.errorOutput(100).contains("T=Search"); }));
 }
 
 // A network of this process's own, with only its loopback up: as root a new

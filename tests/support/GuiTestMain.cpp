@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     // Off-screen unless a display is asked for, so that listing the tests
     // works on a machine without one too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", VESZTA_OFFSCREEN);
     // The browser's sandbox cannot run as root, which CI is.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
