@@ -24,7 +24,8 @@ void BusyPage::TaskStartedNotice() {
     QWidget* const focus = window()->focusWidget();
     focusBeforeBusy_ = isAncestorOf(focus) ? focus : nullptr;
     setEnabled(false);
-    loadingPanel_->show();
+    if (!closed_)
+        loadingPanel_->show();
 }
 
 void BusyPage::TaskDataNotice(const QString& text) {
@@ -49,7 +50,12 @@ void BusyPage::TaskFailedNotice() {
 void BusyPage::Close() {
     if (std::exchange(closed_, true))
         return;
-    ReleaseContent();
+    ForgetControls();
+    loadingPanel_ = nullptr;
+    // A browser may be in the middle of something: every control goes once
+    // control is back in the event loop.
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->deleteLater();
 }
 
 void BusyPage::TakeKeyboard() {
@@ -69,7 +75,8 @@ void BusyPage::TakeKeyboard() {
 }
 
 void BusyPage::becomeIdle() {
-    loadingPanel_->hide();
+    if (!closed_)
+        loadingPanel_->hide();
     setEnabled(true);
     // The keyboard comes back to a page still in view, unless the user has
     // put it on another control meanwhile; a container of the page holds it

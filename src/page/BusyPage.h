@@ -14,8 +14,8 @@ class QLabel;
 // usable again.
 //
 // A closed page is never shown again but lives on, and its worker's notices
-// still reach it: it lets go of what only a shown page needs, and a result
-// that comes after the close is dropped.
+// still reach it: its controls go, with all they hold, and a result that
+// comes after the close is dropped.
 class BusyPage : public QWidget, public NoticeTarget {
     Q_OBJECT
 
@@ -42,8 +42,9 @@ protected:
     void SetLoadingPanel(QWidget* panel, QLabel* label);
 
     virtual void ShowData(const QString& text) = 0;
-    // Frees what only a shown page needs; runs once, when the page closes.
-    virtual void ReleaseContent() = 0;
+    // The page's controls are about to go: the page forgets them. Runs once,
+    // when the page closes.
+    virtual void ForgetControls() = 0;
 
 private:
     void becomeIdle();

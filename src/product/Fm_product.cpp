@@ -59,15 +59,16 @@ void TFrameProduct::LoadProduct(const QString& productId) {
 
 void TFrameProduct::resizeEvent(QResizeEvent* event) {
     BusyPage::resizeEvent(event);
-    pMain->resize(mainDesign_.boundedTo(size()));
+    if (!IsClosed())
+        pMain->resize(mainDesign_.boundedTo(size()));
 }
 
 void TFrameProduct::ShowData(const QString& html) {
     WebBrowser->Write(html);
 }
 
-void TFrameProduct::ReleaseContent() {
-    std::exchange(WebBrowser, nullptr)->deleteLater();
+void TFrameProduct::ForgetControls() {
+    static_cast<Ui::FrameProduct&>(*this) = {};
 }
 
 QPageLayout TFrameProduct::SheetPageLayout() {

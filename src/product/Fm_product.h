@@ -46,8 +46,7 @@ protected:
     // Writes the fetched data sheet into the browser; the keyboard scrolls
     // it once it is shown.
     void ShowData(const QString& html) override;
-    // The browser goes, and with it the sheet's page in the browser engine.
-    void ReleaseContent() override;
+    void ForgetControls() override;
 
 private:
     // Draws the sheet on `printer` in its layout, then runs `done`.

@@ -43,7 +43,7 @@ TFrameSearch::TFrameSearch(SearchCatalogue catalogue, QWidget* owner)
 TFrameSearch::~TFrameSearch() = default;
 
 std::optional<TFrameSearch::Product> TFrameSearch::SelectedProduct() const {
-    if (DbGrid->SelectedRowCount() != 1)
+    if (IsClosed() || DbGrid->SelectedRowCount() != 1)
         return std::nullopt;
     const ResultTableModel& model = *DbGrid->resultModel();
     const int row = DbGrid->FirstSelectedRow();
@@ -55,6 +55,8 @@ std::optional<TFrameSearch::Product> TFrameSearch::SelectedProduct() const {
 }
 
 void TFrameSearch::btSearchClick() {
+    if (IsClosed())
+        return;
     try {
         const SearchCriteria criteria{catalogue_.brands.Names(cbBrand->currentIndex()),
                                       catalogue_.types.Names(cbType->currentIndex()),
@@ -88,6 +90,8 @@ void TFrameSearch::keyPressEvent(QKeyEvent* event) {
 
 void TFrameSearch::resizeEvent(QResizeEvent* event) {
     BusyPage::resizeEvent(event);
+    if (IsClosed())
+        return;
     constexpr int Margin = 9;
     const QSize room = size() - QSize(2 * Margin, gridDesign_.top() + Margin);
     const QRect grid(gridDesign_.topLeft(), gridDesign_.size().boundedTo(room));
@@ -105,8 +109,9 @@ void TFrameSearch::ShowData(const QString& text) {
     DbGrid->LoadResult(text);
 }
 
-void TFrameSearch::ReleaseContent() {
-    DbGrid->resultModel()->release();
+void TFrameSearch::ForgetControls() {
+    static_cast<Ui::FrameSearch&>(*this) = {};
+    rowDesign_.clear();
 }
 
 TThreadSearch::TThreadSearch(NoticeHandle target, const QString& queryText)

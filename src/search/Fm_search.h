@@ -25,7 +25,8 @@ public:
     explicit TFrameSearch(SearchCatalogue catalogue, QWidget* owner = nullptr);
     ~TFrameSearch() override;
 
-    // The selected row's product, if one row is selected and it names one.
+    // The selected row's product, if one row is selected and it names one;
+    // none on a closed page.
     std::optional<Product> SelectedProduct() const;
 
 public Q_SLOTS:
@@ -42,7 +43,7 @@ protected:
     // Loads the result into the grid; throws GridStreamError for a malformed
     // body, whose rows read before the fault stay.
     void ShowData(const QString& text) override;
-    void ReleaseContent() override;
+    void ForgetControls() override;
 
 private:
     const SearchCatalogue catalogue_;

@@ -13,13 +13,6 @@ void ResultTableModel::clearCells() {
     endResetModel();
 }
 
-void ResultTableModel::release() {
-    beginResetModel();
-    table_ = GridTable();
-    order_ = {};
-    endResetModel();
-}
-
 void ResultTableModel::load(const QString& body) {
     beginResetModel();
     // The model is reset also when reading fails half-way.

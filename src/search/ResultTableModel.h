@@ -29,8 +29,6 @@ public:
 
     // Empties every cell; counts and fixed parts stay.
     void clearCells();
-    // Frees every row: the table becomes a new table's.
-    void release();
     // Whether any cell, fixed ones included, holds text.
     bool hasText() const { return table_.hasText(); }
     // Reads a grid stream body into the cleared table. Throws GridStreamError;

@@ -179,9 +179,9 @@ TEST_F(ProductPage, ClosedTabLetsGoOfItsBrowserAndStillTakesItsNotices) {
     const QPointer<QWebEnginePage> browserPage = product->WebBrowser->page();
     pages().CloseActivePage();
     EXPECT_TRUE(waitFor([&] { return browserPage.isNull(); }));
+    EXPECT_TRUE(product->findChildren<QWidget*>().isEmpty());
     slow.release();
-    ASSERT_TRUE(waitFor([&] { return product->isEnabled(); }));
-    EXPECT_FALSE(product->pLoading->isVisible());
+    EXPECT_TRUE(waitFor([&] { return product->isEnabled(); }));
     EXPECT_FALSE(product->CanPrint());
 }
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -251,7 +252,7 @@ TEST_F(SearchPage, HiddenPageStillLoadsItsLateResult) {
     ASSERT_TRUE(waitFor([&] { return page->isEnabled() && cell(*page, 2, 1) == u"late"_s; }));
 }
 
-TEST_F(SearchPage, ClosedPageLetsGoOfItsRowsAndDropsItsLateResult) {
+TEST_F(SearchPage, ClosedPageLetsGoOfItsControlsAndDropsItsLateResult) {
     Server server([](const QByteArray&, int connection) {
         if (connection == 0)
             return Server::Reply{Server::send(Server::response(
@@ -267,13 +268,15 @@ TEST_F(SearchPage, ClosedPageLetsGoOfItsRowsAndDropsItsLateResult) {
     ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2 && !page->isEnabled(); }));
 
     page->hide();
+    const QPointer<ResultTableModel> rows = page->DbGrid->resultModel();
     page->Close();
-    const ResultTableModel& rows = *page->DbGrid->resultModel();
-    EXPECT_FALSE(rows.hasText());
-    EXPECT_LE(rows.rowCount(), 1);
+    EXPECT_EQ(page->DbGrid, nullptr);
+    EXPECT_FALSE(page->SelectedProduct());
+    EXPECT_TRUE(waitFor([&] { return rows.isNull(); }));
+    EXPECT_TRUE(page->findChildren<QWidget*>().isEmpty());
     server.release();
-    ASSERT_TRUE(waitFor([&] { return idle(*page); }));
-    EXPECT_FALSE(rows.hasText());
+    EXPECT_TRUE(waitFor([&] { return page->isEnabled(); }));
+    page->resize(400, 300);
 }
 
 TEST_F(SearchPage, KeyboardComesBackToTheControlThatStartedTheSearch) {
