@@ -48,6 +48,8 @@ CatalogueIndex::CatalogueIndex(CatalogueContents contents)
     , types_(std::move(contents.types))
     , brandNames_(NamesById(brands_))
     , typeNames_(NamesById(types_)) {
+    for (const ProductType& type : types_)
+        typeKinds_.insert(type.id, type.kind);
     // Stored in the order of their IDs: a table of the ID range finds one
     // at once where the IDs are dense, a binary search elsewhere.
     std::vector<Product>& stored = contents.products;
@@ -144,7 +146,30 @@ CatalogueIndex::CatalogueIndex(CatalogueContents contents)
 
 ProductRecord CatalogueIndex::record(Position position) const {
     const Product& product = products_[position];
-    return {product, brandNames_.value(product.brandId), typeNames_.value(product.typeId)};
+    return {product, brandNames_.value(product.brandId), typeNames_.value(product.typeId),
+            typeKinds_.value(product.typeId, BearingKind::Other)};
+}
+
+std::vector<ProductRecord> CatalogueIndex::equivalents(const Product& product) const {
+    const QStringView designation = product.designation;
+    const auto first =
+        std::partition_point(byDesignation_.begin(), byDesignation_.end(), [&](Position p) {
+            return foldedLess(products_[p].designation, designation);
+        });
+    const auto last = std::partition_point(first, byDesignation_.end(), [&](Position p) {
+        return !foldedLess(designation, products_[p].designation);
+    });
+    Positions same;
+    for (auto it = first; it != last; ++it) {
+        const Product& other = products_[*it];
+        if (other.typeId == product.typeId && other.brandId != product.brandId)
+            same.push_back(*it);
+    }
+    std::sort(same.begin(), same.end());
+    std::vector<ProductRecord> records;
+    for (const Position position : same)
+        records.push_back(record(position));
+    return records;
 }
 
 std::optional<ProductRecord> CatalogueIndex::product(qint64 id) const {

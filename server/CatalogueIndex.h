@@ -23,11 +23,12 @@ struct SearchFilter {
     double B = 0;
 };
 
-// A product with the names of its brand and type.
+// A product with the names of its brand and type, and its type's kind.
 struct ProductRecord {
     Product product;
     QString brandName;
     QString typeName;
+    BearingKind kind = BearingKind::Other;
 };
 
 // The catalogue held ready for searching while it is served. Every product
@@ -50,6 +51,10 @@ public:
     // At most `limit` products, ordered by size, then designation and brand.
     Positions search(const SearchFilter& filter, int limit) const;
     std::optional<ProductRecord> product(qint64 id) const;
+    // The same bearing under the catalogue's other brands: the products of
+    // the same type and designation (ASCII case ignored) but another brand,
+    // in result order.
+    std::vector<ProductRecord> equivalents(const Product& product) const;
     ProductRecord record(Position position) const;
     qint64 productCount() const { return qint64(products_.size()); }
 
@@ -68,6 +73,7 @@ private:
     std::vector<ProductType> types_;
     QHash<int, QString> brandNames_;
     QHash<int, QString> typeNames_;
+    QHash<int, BearingKind> typeKinds_;
     std::vector<Product> products_;
     std::vector<std::pair<qint64, Position>> byId_; // sorted
     std::unordered_map<int, Positions> byBrand_;

@@ -211,7 +211,8 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         if (!record)
             return error(404, "no such product");
         return {200, "text/html; charset=gb2312",
-                ProductPage::EncodeGb2312(ProductPage::Html(*record))};
+                ProductPage::EncodeGb2312(
+                    ProductPage::Html(*record, index_.equivalents(record->product)))};
     }
     return error(400, "unknown operation");
 }

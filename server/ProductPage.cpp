@@ -1,10 +1,13 @@
 #include "ProductPage.h"
 
+#include "BearingDrawing.h"
+#include "CatalogueService.h"
 #include "SearchQuery.h"
 
-#include <QStringBuilder>
+#include <QUrl>
 
 #include <cerrno>
+#include <cmath>
 #include <iconv.h>
 #include <memory>
 
@@ -18,70 +21,115 @@ QString escaped(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-// Ball and roller types draw their rolling elements differently.
-bool hasBalls(int typeId) {
-    return typeId == 1 || typeId == 2 || typeId == 3 || typeId == 7;
+// A rating or a mass, "—" where the catalogue has none.
+QString rating(double value) {
+    return value > 0 ? number(value) : QStringLiteral("—");
 }
 
-// A half-section above and below the axis, with d, D and B dimensioned.
-QString crossSection(const Product& p) {
-    const double scale = 200.0 / p.D;
-    const double cx = 150, cy = 150;
-    const double outer = p.D / 2 * scale, inner = p.d / 2 * scale, width = p.B * scale;
-    const double left = cx - width / 2;
-    const double ring = (outer - inner) * 0.28;
-    const double pitch = (outer + inner) / 2;
-    const double element = (outer - inner - 2 * ring) * 0.9;
-    const auto f = [](double v) { return QString::number(v, 'f', 1); };
+// The basic rating life of a bearing rated `other` beside one rated `rated`
+// under the same load, as a percentage: (C_other / C)^p.
+QString lifeRatio(double other, double rated, BearingKind kind) {
+    if (other <= 0 || rated <= 0)
+        return QStringLiteral("—");
+    const double ratio = std::pow(other / rated, BearingKinds::LifeExponent(kind)) * 100;
+    return QString::number(ratio, 'f', 1) + u'%';
+}
 
-    QString svg = QStringLiteral(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"340\" height=\"300\" "
-        "viewBox=\"0 0 340 300\" font-family=\"sans-serif\" font-size=\"12\">"
-        "<defs><pattern id=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-        "patternTransform=\"rotate(45)\"><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" "
-        "stroke=\"#5b7fb5\" stroke-width=\"1.5\"/></pattern>"
-        "<marker id=\"arrow\" markerWidth=\"8\" markerHeight=\"8\" refX=\"7\" refY=\"4\" "
-        "orient=\"auto-start-reverse\"><path d=\"M0,0 L8,4 L0,8 z\" "
-        "fill=\"#333\"/></marker></defs>");
-    for (const int side : {-1, 1}) {
-        const auto y = [&](double radius) { return cy + side * radius; };
-        for (const auto& [from, to] :
-             {std::pair{outer, outer - ring}, std::pair{inner + ring, inner}}) {
-            const double top = std::min(y(from), y(to));
-            svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" "
-                                  "fill=\"url(#hatch)\" stroke=\"#1c4f9c\" stroke-width=\"1.5\"/>")
-                       .arg(f(left), f(top), f(width), f(std::abs(from - to)));
-        }
-        if (hasBalls(p.typeId)) {
-            svg += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"#dfe8f5\" "
-                                  "stroke=\"#1c4f9c\" stroke-width=\"1.5\"/>")
-                       .arg(f(cx), f(y(pitch)), f(element / 2));
-        } else {
-            svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" "
-                                  "fill=\"#dfe8f5\" stroke=\"#1c4f9c\" stroke-width=\"1.5\"/>")
-                       .arg(f(cx - width * 0.35), f(y(pitch) - element / 2), f(width * 0.7),
-                            f(element));
-        }
+// The service page's own address for a product, relative to the sheet, so
+// that it works wherever the sheet is shown; the designation comes along
+// for the tab it opens in the client.
+QString productLink(const Product& product) {
+    return QString::fromLatin1(CatalogueService::PagePath.substr(1))
+           + QStringLiteral("?T=Product&ID=") + QString::number(product.id)
+           + QStringLiteral("&Model=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(product.designation));
+}
+
+QString equivalentsTable(const ProductRecord& record, const std::vector<ProductRecord>& same) {
+    if (same.empty())
+        return QStringLiteral("<p>本目录中没有其他品牌的同一轴承。</p>");
+    QString rows = QStringLiteral(
+        "<tr><th>品牌</th><th>品牌型号</th><th>C (kN)</th><th>C<sub>0</sub> (kN)</th>"
+        "<th>极限转速 (r/min)</th><th>重量 (kg)</th><th>额定寿命之比</th></tr>");
+    for (const ProductRecord& other : same) {
+        const Product& p = other.product;
+        const QString link = escaped(productLink(p));
+        rows +=
+            QStringLiteral("<tr><td><a href=\"%1\">%2</a></td><td><a href=\"%1\">%3</a></td>"
+                           "<td>%4</td><td>%5</td><td>%6</td><td>%7</td><td>%8</td></tr>")
+                .arg(link, escaped(other.brandName), escaped(p.brandDesignation),
+                     rating(p.dynamicLoad), rating(p.staticLoad),
+                     p.limitingSpeed > 0 ? QString::number(p.limitingSpeed) : QStringLiteral("—"),
+                     rating(p.mass),
+                     lifeRatio(p.dynamicLoad, record.product.dynamicLoad, record.kind));
     }
-    // Axis, then the dimension lines.
-    svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#888\" "
-                          "stroke-dasharray=\"8,3,2,3\"/>")
-               .arg(f(left - 30), f(cy), f(left + width + 30));
-    const auto dimension = [&](double x1, double y1, double x2, double y2, const QString& label,
-                               double lx, double ly) {
-        svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke=\"#333\" "
-                              "marker-start=\"url(#arrow)\" marker-end=\"url(#arrow)\"/>"
-                              "<text x=\"%5\" y=\"%6\" fill=\"#222\">%7</text>")
-                   .arg(f(x1), f(y1), f(x2), f(y2), f(lx), f(ly), label);
-    };
-    dimension(left - 40, cy - outer, left - 40, cy + outer, QStringLiteral("D ") + number(p.D), 4,
-              cy - 4);
-    dimension(left + width + 25, cy - inner, left + width + 25, cy + inner,
-              QStringLiteral("d ") + number(p.d), left + width + 30, cy - 4);
-    dimension(left, cy - outer - 14, left + width, cy - outer - 14,
-              QStringLiteral("B ") + number(p.B), cx - 18, cy - outer - 20);
-    svg += QStringLiteral("</svg>");
-    return svg;
+    return QStringLiteral("<table class=\"same\">") + rows + QStringLiteral("</table>")
+           + QStringLiteral(
+               "<p class=\"note\">额定寿命之比：同一当量载荷下该轴承的基本额定寿命与本品之比，"
+               "即 (C<sub>其他</sub> / C)<sup>p</sup>，球轴承 p = 3，滚子轴承 p = 10/3。</p>");
+}
+
+// The rating-life calculator: ISO 281's L10 = (C / P)^p in millions of
+// revolutions and L10h = 10^6 L10 / (60 n) in hours. Its script needs
+// nothing from outside and holds only what GB2312 can carry, since a
+// script is not read for character references.
+QString lifeCalculator(const ProductRecord& record) {
+    return QStringLiteral(
+               "<form class=\"life\" id=\"life\" data-c=\"%1\" data-p=\"%2\" "
+               "onsubmit=\"return false\">"
+               "<label>当量动载荷 P <input id=\"load\" size=\"8\" inputmode=\"decimal\"> kN</label>"
+               "<label>转速 n <input id=\"speed\" size=\"8\" inputmode=\"decimal\"> r/min</label>"
+               "<output id=\"result\" for=\"load speed\"></output></form>"
+               "<script>\n"
+               "function lifeNumber(text) {\n"
+               "  text = String(text).replace(/^\\s+|\\s+$/g, '');\n"
+               "  if (!/^\\+?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$/.test(text)) return null;\n"
+               "  return parseFloat(text);\n"
+               "}\n"
+               "function lifeFormat(value) {\n"
+               "  if (!isFinite(value)) return '\\u2014';\n"
+               "  return value >= 100 ? String(Math.round(value)) : "
+               "String(Number(value.toPrecision(3)));\n"
+               "}\n"
+               "// C in kN, p the exponent, and the load P (kN) and speed n (r/min) as typed.\n"
+               "function ratingLife(c, p, load, speed) {\n"
+               "  if (!(c > 0)) return {message: '本品没有额定动载荷 C，无法计算寿命。'};\n"
+               "  var P = lifeNumber(load), n = lifeNumber(speed);\n"
+               "  if (String(load).replace(/\\s/g, '') === '') return {message: '请输入当量动载荷 "
+               "P。'};\n"
+               "  if (P === null) return {message: '当量动载荷 P 的格式不正确。'};\n"
+               "  if (P <= 0) return {message: '当量动载荷 P 须大于 0。'};\n"
+               "  var l10 = Math.pow(c / P, p), result = {l10: lifeFormat(l10)};\n"
+               "  if (String(speed).replace(/\\s/g, '') === '') result.message = '请输入转速 "
+               "n。';\n"
+               "  else if (n === null) result.message = '转速 n 的格式不正确。';\n"
+               "  else if (n <= 0) result.message = '转速 n 须大于 0。';\n"
+               "  else result.l10h = lifeFormat(l10 * 1e6 / (60 * n));\n"
+               "  return result;\n"
+               "}\n"
+               "(function () {\n"
+               "  if (typeof document === 'undefined') return;\n"
+               "  var form = document.getElementById('life');\n"
+               "  var load = document.getElementById('load'), speed = "
+               "document.getElementById('speed');\n"
+               "  var out = document.getElementById('result');\n"
+               "  function show() {\n"
+               "    var r = ratingLife(parseFloat(form.getAttribute('data-c')),\n"
+               "                       parseFloat(form.getAttribute('data-p')), load.value, "
+               "speed.value);\n"
+               "    var text = [];\n"
+               "    if (r.l10 !== undefined)\n"
+               "      text.push('L<sub>10</sub> = ' + r.l10 + ' \\u00d7 10<sup>6</sup> 转');\n"
+               "    if (r.l10h !== undefined) text.push('L<sub>10h</sub> = ' + r.l10h + ' h');\n"
+               "    if (r.message) text.push(r.message);\n"
+               "    out.innerHTML = text.join('；');\n"
+               "  }\n"
+               "  load.oninput = show;\n"
+               "  speed.oninput = show;\n"
+               "  show();\n"
+               "})();\n"
+               "</script>")
+        .arg(number(record.product.dynamicLoad), number(BearingKinds::LifeExponent(record.kind)));
 }
 
 struct IconvCloser {
@@ -90,11 +138,12 @@ struct IconvCloser {
 
 } // namespace
 
-QString ProductPage::Html(const ProductRecord& record) {
+QString ProductPage::Html(const ProductRecord& record, const std::vector<ProductRecord>& same) {
     const Product& p = record.product;
     const auto row = [](const QString& name, const QString& value) {
         return QStringLiteral("<tr><th>%1</th><td>%2</td></tr>").arg(name, escaped(value));
     };
+    const bool tapered = record.kind == BearingKind::TaperedRoller;
     const QString title = p.designation + u' ' + record.typeName;
     QString rows =
         row(QStringLiteral("品牌"), record.brandName) + row(QStringLiteral("型号"), p.designation)
@@ -104,12 +153,14 @@ QString ProductPage::Html(const ProductRecord& record) {
         + row(QStringLiteral("类型"), record.typeName)
         + row(QStringLiteral("内径 d"), number(p.d) + QStringLiteral(" mm"))
         + row(QStringLiteral("外径 D"), number(p.D) + QStringLiteral(" mm"))
-        + row(QStringLiteral("宽度 B"), number(p.B) + QStringLiteral(" mm"))
-        + row(QStringLiteral("基本额定动载荷 C"), number(p.dynamicLoad) + QStringLiteral(" kN"))
-        + row(QStringLiteral("基本额定静载荷 C0"), number(p.staticLoad) + QStringLiteral(" kN"))
+        + row(tapered ? QStringLiteral("总宽度 T") : QStringLiteral("宽度 B"),
+              number(p.B) + QStringLiteral(" mm"))
+        + row(QStringLiteral("基本额定动载荷 C"), rating(p.dynamicLoad) + QStringLiteral(" kN"))
+        + row(QStringLiteral("基本额定静载荷 C0"), rating(p.staticLoad) + QStringLiteral(" kN"))
         + row(QStringLiteral("极限转速"),
-              QString::number(p.limitingSpeed) + QStringLiteral(" r/min"))
-        + row(QStringLiteral("重量"), number(p.mass) + QStringLiteral(" kg"))
+              p.limitingSpeed > 0 ? QString::number(p.limitingSpeed) + QStringLiteral(" r/min")
+                                  : QStringLiteral("—"))
+        + row(QStringLiteral("重量"), rating(p.mass) + QStringLiteral(" kg"))
         + row(QStringLiteral("产品编号"), QString::number(p.id));
     return QStringLiteral(
                "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"gb2312\">"
@@ -118,21 +169,33 @@ QString ProductPage::Html(const ProductRecord& record) {
                "h1{font-size:22px;color:#1c4f9c;margin:0 0 4px}"
                "h2{font-size:13px;font-weight:normal;color:#555;margin:0 0 14px;"
                "padding-bottom:8px;border-bottom:2px solid #1c4f9c}"
+               // Chinese text is set in its font's own weight: a bold the
+               // font lacks is drawn, not written, and printers' filters
+               // lose it as text.
+               "h3{font-size:15px;font-weight:normal;color:#1c4f9c;margin:18px 0 8px}"
                ".sheet{display:flex;flex-wrap:wrap;gap:28px;align-items:flex-start}"
                "table{border-collapse:collapse;font-size:13px}"
                "th,td{border:1px solid #b8c4d6;padding:4px 10px;text-align:left}"
                "th{background:#eef3fa;font-weight:normal;color:#333;white-space:nowrap}"
-               "td{min-width:140px}"
-               ".note{font-size:12px;color:#777;margin-top:16px}"
-               "@media print{body{margin:0}}"
+               ".data td{min-width:140px}"
+               ".same td{white-space:nowrap}"
+               "a{color:#1c4f9c}"
+               ".life{font-size:13px;display:flex;flex-wrap:wrap;gap:8px 18px;align-items:center}"
+               ".life input{font:inherit;width:7em}"
+               ".life output{color:#1c4f9c}"
+               ".note{font-size:12px;color:#777;margin-top:10px}"
+               "@media print{body{margin:0}a{color:#222;text-decoration:none}}"
                "</style></head><body>"
                "<h1>%2</h1><h2>%3 · %4</h2>"
-               "<div class=\"sheet\"><table>%5</table>%6</div>"
+               "<div class=\"sheet\"><table class=\"data\">%5</table>%6</div>"
+               "<h3>其他品牌的同一轴承</h3>%7"
+               "<h3>额定寿命计算（ISO 281）</h3>%8"
                "<p "
                "class=\"note\">尺寸单位为毫米。额定载荷、极限转速和重量为样本数值，仅供参考。</p>"
                "</body></html>\n")
         .arg(escaped(title), escaped(p.designation), escaped(record.brandName),
-             escaped(record.typeName), rows, crossSection(p));
+             escaped(record.typeName), rows, BearingDrawing::Svg(record.kind, p.d, p.D, p.B),
+             equivalentsTable(record, same), lifeCalculator(record));
 }
 
 QByteArray ProductPage::EncodeGb2312(const QString& html) {

@@ -1,7 +1,11 @@
 #include "SampleCatalogue.h"
 
+#include "LoadRating.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -139,6 +143,24 @@ enum TypeId {
     NeedleRoller
 };
 
+// The sample's types, by ID.
+constexpr std::pair<int, BearingKind> TypeKinds[] = {
+    {DeepGrooveBall, BearingKind::DeepGrooveBall},
+    {AngularContactBall, BearingKind::AngularContactBall},
+    {SelfAligningBall, BearingKind::SelfAligningBall},
+    {CylindricalRoller, BearingKind::CylindricalRoller},
+    {TaperedRoller, BearingKind::TaperedRoller},
+    {SphericalRoller, BearingKind::SphericalRoller},
+    {ThrustBall, BearingKind::ThrustBall},
+    {NeedleRoller, BearingKind::NeedleRoller},
+};
+
+BearingKind kindOf(int typeId) {
+    return std::find_if(std::begin(TypeKinds), std::end(TypeKinds),
+                        [typeId](const auto& type) { return type.first == typeId; })
+        ->second;
+}
+
 QString twoDigits(int code) {
     return QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0'));
 }
@@ -165,8 +187,9 @@ struct Family {
     int fromCode; // the smallest bore code the family is made in
     QString suffix;
     OldDesignation old;
-    // Load capacity relative to a deep groove ball bearing of the same size.
-    double capacity;
+    // The contact angle of an angular contact ball bearing, degrees; 0 for
+    // the other kinds, which have one of their own.
+    double contactAngle;
 };
 
 std::vector<Family> families() {
@@ -197,22 +220,16 @@ std::vector<Family> families() {
                             0,
                             closure.suffix,
                             oldWith(closure.oldPrefix + series.oldSeries),
-                            1.0});
+                            0});
         }
     }
-    list.push_back({DeepGrooveBall,
-                    {},
-                    QStringLiteral("64"),
-                    &Dim04,
-                    0,
-                    {},
-                    oldWith(QStringLiteral("4")),
-                    1.25});
+    list.push_back(
+        {DeepGrooveBall, {}, QStringLiteral("64"), &Dim04, 0, {}, oldWith(QStringLiteral("4")), 0});
     for (const auto& [series, sizes, old] :
          {std::tuple{QStringLiteral("619"), &Dim19, QStringLiteral("10009")},
           std::tuple{QStringLiteral("618"), &Dim18, QStringLiteral("10008")},
           std::tuple{QStringLiteral("160"), &Dim00, QStringLiteral("70001")}}) {
-        list.push_back({DeepGrooveBall, {}, series, sizes, 0, {}, oldWith(old), 0.8});
+        list.push_back({DeepGrooveBall, {}, series, sizes, 0, {}, oldWith(old), 0});
         list.push_back({DeepGrooveBall,
                         {},
                         series,
@@ -220,7 +237,7 @@ std::vector<Family> families() {
                         0,
                         QStringLiteral("-2RS"),
                         oldWith(QStringLiteral("18") + old),
-                        0.8});
+                        0});
     }
     // Angular contact ball bearings: 15°, 25°, 40° contact angle.
     for (const auto& [series, sizes, old] :
@@ -234,7 +251,7 @@ std::vector<Family> families() {
                         0,
                         QStringLiteral("C"),
                         oldWith(QStringLiteral("36") + old),
-                        1.1});
+                        15});
         list.push_back({AngularContactBall,
                         {},
                         series,
@@ -242,7 +259,7 @@ std::vector<Family> families() {
                         0,
                         QStringLiteral("AC"),
                         oldWith(QStringLiteral("46") + old),
-                        1.05});
+                        25});
         if (series != QLatin1String("70"))
             list.push_back({AngularContactBall,
                             {},
@@ -251,7 +268,7 @@ std::vector<Family> families() {
                             0,
                             QStringLiteral("B"),
                             oldWith(QStringLiteral("66") + old),
-                            1.0});
+                            40});
     }
     // Self-aligning ball bearings, cylindrical and tapered bore.
     for (const auto& [series, sizes, old] :
@@ -259,7 +276,7 @@ std::vector<Family> families() {
           std::tuple{QStringLiteral("13"), &Dim03, QStringLiteral("13")},
           std::tuple{QStringLiteral("22"), &Dim22, QStringLiteral("15")},
           std::tuple{QStringLiteral("23"), &Dim23, QStringLiteral("16")}}) {
-        list.push_back({SelfAligningBall, {}, series, sizes, 0, {}, oldWith(old), 0.7});
+        list.push_back({SelfAligningBall, {}, series, sizes, 0, {}, oldWith(old), 0});
         list.push_back({SelfAligningBall,
                         {},
                         series,
@@ -267,7 +284,7 @@ std::vector<Family> families() {
                         4,
                         QStringLiteral("K"),
                         oldWith(QStringLiteral("11") + old),
-                        0.7});
+                        0});
     }
     // Cylindrical roller bearings in their four rib arrangements.
     const struct {
@@ -284,7 +301,7 @@ std::vector<Family> families() {
               std::tuple{QStringLiteral("22"), &Dim22, QStringLiteral("5")},
               std::tuple{QStringLiteral("23"), &Dim23, QStringLiteral("6")}}) {
             list.push_back({CylindricalRoller, rib.prefix, series, sizes, 4, QStringLiteral("E"),
-                            oldWith(rib.oldPrefix + old, QStringLiteral("E")), 1.6});
+                            oldWith(rib.oldPrefix + old, QStringLiteral("E")), 0});
         }
     }
     // Tapered roller bearings.
@@ -299,7 +316,7 @@ std::vector<Family> families() {
                      OldDesignation(oldWith(QStringLiteral("75"), QStringLiteral("E")))},
           std::tuple{QStringLiteral("323"), &Tapered323,
                      OldDesignation(oldWith(QStringLiteral("76"), QStringLiteral("E")))}}) {
-        list.push_back({TaperedRoller, {}, series, sizes, 0, {}, old, 1.5});
+        list.push_back({TaperedRoller, {}, series, sizes, 0, {}, old, 0});
     }
     // Spherical roller bearings.
     for (const auto& [series, sizes, from, old] :
@@ -307,15 +324,15 @@ std::vector<Family> families() {
           std::tuple{QStringLiteral("223"), &Dim23, 8, oldWith(QStringLiteral("36"))},
           std::tuple{QStringLiteral("230"), &Dim30, 20, oldWith(QStringLiteral("30031"))},
           std::tuple{QStringLiteral("231"), &Dim31, 20, oldWith(QStringLiteral("30037"))}}) {
-        list.push_back({SphericalRoller, {}, series, sizes, from, QStringLiteral("CA"), old, 2.0});
-        list.push_back({SphericalRoller, {}, series, sizes, from, QStringLiteral("E"), none, 2.1});
+        list.push_back({SphericalRoller, {}, series, sizes, from, QStringLiteral("CA"), old, 0});
+        list.push_back({SphericalRoller, {}, series, sizes, from, QStringLiteral("E"), none, 0});
     }
     // Thrust ball bearings.
     for (const auto& [series, sizes, old] :
          {std::tuple{QStringLiteral("511"), &Thrust11, QStringLiteral("81")},
           std::tuple{QStringLiteral("512"), &Thrust12, QStringLiteral("82")},
           std::tuple{QStringLiteral("513"), &Thrust13, QStringLiteral("83")}}) {
-        list.push_back({ThrustBall, {}, series, sizes, 0, {}, oldWith(old), 0.9});
+        list.push_back({ThrustBall, {}, series, sizes, 0, {}, oldWith(old), 0});
     }
     // Needle roller bearings with inner ring.
     list.push_back({NeedleRoller,
@@ -325,7 +342,7 @@ std::vector<Family> families() {
                     0,
                     {},
                     oldWith(QStringLiteral("45449")),
-                    1.2});
+                    0});
     list.push_back({NeedleRoller,
                     QStringLiteral("NA"),
                     QStringLiteral("69"),
@@ -333,22 +350,26 @@ std::vector<Family> families() {
                     4,
                     {},
                     oldWith(QStringLiteral("63549")),
-                    1.5});
+                    0});
     return list;
 }
 
-// Sample ratings, speed and mass from the boundary dimensions: the mass of a
-// steel ring with 55 % fill, ratings growing with the ring section.
-void rate(Product& product, double capacity) {
-    const double pi = 3.14159265358979;
-    const double section = (product.D - product.d) / 2;
-    const double volume = pi / 4 * (product.D * product.D - product.d * product.d) * product.B;
-    product.mass = std::round(volume * 7.85e-6 * 0.55 * 1000) / 1000;
-    product.dynamicLoad =
-        std::round(capacity * 0.55 * std::pow(section, 1.4) * std::pow(product.B, 0.5) * 10) / 10;
-    product.staticLoad = std::round(product.dynamicLoad * 0.62 * 10) / 10;
-    const double pitch = (product.d + product.D) / 2;
-    product.limitingSpeed = int(std::lround(500000 / pitch / 100) * 100);
+// `value` to three significant digits.
+double rounded(double value) {
+    const double scale = std::pow(10.0, 2 - std::floor(std::log10(value)));
+    return std::round(value * scale) / scale;
+}
+
+// Sample ratings by ISO 281 and ISO 76 from the internal geometry a bearing
+// of the kind and size usually has; mass and speed by kind and size.
+void rate(Product& product, BearingKind kind, double contactAngle) {
+    const LoadRating::InternalGeometry geometry =
+        LoadRating::Estimate(kind, product.d, product.D, product.B, contactAngle);
+    product.dynamicLoad = rounded(LoadRating::Dynamic(kind, geometry) / 1000);
+    product.staticLoad = rounded(LoadRating::Static(kind, geometry) / 1000);
+    product.mass =
+        std::round(LoadRating::Mass(kind, product.d, product.D, product.B) * 1000) / 1000;
+    product.limitingSpeed = LoadRating::LimitingSpeed(kind, product.d, product.D);
 }
 
 // Each brand writes designations in a style of its own.
@@ -399,14 +420,10 @@ std::vector<Brand> SampleCatalogue::Brands() {
 }
 
 std::vector<ProductType> SampleCatalogue::Types() {
-    return {{DeepGrooveBall, QStringLiteral("深沟球轴承")},
-            {AngularContactBall, QStringLiteral("角接触球轴承")},
-            {SelfAligningBall, QStringLiteral("调心球轴承")},
-            {CylindricalRoller, QStringLiteral("圆柱滚子轴承")},
-            {TaperedRoller, QStringLiteral("圆锥滚子轴承")},
-            {SphericalRoller, QStringLiteral("调心滚子轴承")},
-            {ThrustBall, QStringLiteral("推力球轴承")},
-            {NeedleRoller, QStringLiteral("滚针轴承")}};
+    std::vector<ProductType> types;
+    for (const auto& [id, kind] : TypeKinds)
+        types.push_back({id, BearingKinds::TypeName(kind), kind});
+    return types;
 }
 
 std::vector<Product> SampleCatalogue::Sizes() {
@@ -424,7 +441,7 @@ std::vector<Product> SampleCatalogue::Sizes() {
             product.d = size.d;
             product.D = size.D;
             product.B = size.B;
-            rate(product, family.capacity);
+            rate(product, kindOf(family.type), family.contactAngle);
             sizes.push_back(product);
         }
     }

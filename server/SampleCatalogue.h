@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BearingKind.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,6 +32,7 @@ struct Brand {
 struct ProductType {
     int id;
     QString name;
+    BearingKind kind = BearingKind::Other;
 };
 
 // The sample catalogue: boundary dimensions of the standard series (ISO 15,

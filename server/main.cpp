@@ -74,6 +74,8 @@ int importFile(CatalogueStore& store, const QString& path) {
                      qPrintable(path));
         return 1;
     }
+    for (const std::string& notice : listing.notices)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), notice.c_str());
     std::size_t brands = 0;
     std::size_t types = 0;
     store.Write([&](const std::optional<CatalogueContents>& current) {

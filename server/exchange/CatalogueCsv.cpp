@@ -26,6 +26,7 @@ enum Column {
     StaticLoadColumn,
     LimitingSpeedColumn,
     MassColumn,
+    KindColumn,
     ColumnCount
 };
 
@@ -47,6 +48,7 @@ const ColumnRule Columns[ColumnCount] = {
     {"static_load", false},
     {"limiting_speed", false},
     {"mass", false},
+    {"kind", false},
 };
 
 // What a message quotes of a cell: enough to find it.
@@ -321,6 +323,8 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
     QHash<QString, qint64> listedOn; // brand and folded designation
     NameSpelling brands(BrandColumn);
     NameSpelling types(TypeColumn);
+    // The kind each type is said to be of, and the line that says so first.
+    QHash<QString, std::pair<BearingKind, qint64>> statedKinds;
     while (reader.Next(record)) {
         if (blank(record))
             continue;
@@ -371,7 +375,7 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
         if (!cells[TypeColumn].isEmpty())
             types.check(cells[TypeColumn], record.line, check);
 
-        Listed listed{cells[BrandColumn], cells[TypeColumn], {}};
+        Listed listed{.brand = cells[BrandColumn], .type = cells[TypeColumn], .product = {}};
         Product& p = listed.product;
         p.designation = cells[DesignationColumn];
         p.oldDesignation = cells[OldDesignationColumn];
@@ -390,6 +394,22 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
         p.staticLoad = check.rating<double>(StaticLoadColumn, cells[StaticLoadColumn]);
         p.limitingSpeed = check.rating<int>(LimitingSpeedColumn, cells[LimitingSpeedColumn]);
         p.mass = check.rating<double>(MassColumn, cells[MassColumn]);
+        if (!cells[KindColumn].isEmpty()) {
+            const std::optional<BearingKind> kind = BearingKinds::FromKeyword(cells[KindColumn]);
+            if (!kind) {
+                check.problem(KindColumn, "not a kind of bearing: " + quoted(cells[KindColumn])
+                                              + "; docs/deploy.md lists the kinds");
+            } else if (!listed.type.isEmpty()) {
+                const auto stated = statedKinds.constFind(listed.type);
+                if (stated == statedKinds.cend())
+                    statedKinds.insert(listed.type, {*kind, record.line});
+                else if (stated->first != *kind)
+                    check.problem(KindColumn, "type " + quoted(listed.type) + " is "
+                                                  + quoted(BearingKinds::Keyword(stated->first))
+                                                  + " on line " + std::to_string(stated->second)
+                                                  + ", not " + quoted(cells[KindColumn]));
+            }
+        }
 
         if (!listed.brand.isEmpty() && !p.designation.isEmpty()) {
             const QString key = productKey(listed.brand, p.designation);
@@ -406,6 +426,21 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
     // An empty file is far likelier a mistake than a wish to sell nothing.
     if (listing.problems.empty() && listing.products.empty())
         listing.problems.push_back({headerLine, {}, "the file lists no products"});
+    // A type the file gives no kind takes the kind its name says.
+    QHash<QString, BearingKind> kinds;
+    for (Listed& entry : listing.products) {
+        auto kind = kinds.constFind(entry.type);
+        if (kind == kinds.cend()) {
+            const auto stated = statedKinds.constFind(entry.type);
+            const BearingKind named = BearingKinds::FromTypeName(entry.type);
+            if (stated == statedKinds.cend() && named == BearingKind::Other)
+                listing.notices.push_back("type " + quoted(entry.type)
+                                          + " is of no kind the file or its name tells; taken as "
+                                            "\"other\", drawn plainly");
+            kind = kinds.insert(entry.type, stated != statedKinds.cend() ? stated->first : named);
+        }
+        entry.kind = *kind;
+    }
     return listing;
 }
 
@@ -439,12 +474,20 @@ CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,
               [](const Product& a, const Product& b) { return a.id < b.id; });
     contents.brands = brands.entries();
     contents.types = types.entries();
+    QHash<QString, BearingKind> kinds;
+    for (const Listed& entry : listed)
+        kinds.insert(entry.type, entry.kind);
+    for (ProductType& type : contents.types)
+        type.kind = kinds.value(type.name, BearingKind::Other);
     return contents;
 }
 
 QByteArray CatalogueCsv::Write(const CatalogueContents& contents) {
     const QHash<int, QString> brandNames = NamesById(contents.brands);
     const QHash<int, QString> typeNames = NamesById(contents.types);
+    QHash<int, QString> typeKinds;
+    for (const ProductType& type : contents.types)
+        typeKinds.insert(type.id, BearingKinds::Keyword(type.kind));
 
     QByteArray out;
     out.reserve(qsizetype(contents.products.size()) * 100 + 200);
@@ -470,6 +513,8 @@ QByteArray CatalogueCsv::Write(const CatalogueContents& contents) {
         AppendNumber(out, p.limitingSpeed);
         out += ',';
         AppendNumber(out, p.mass);
+        out += ',';
+        out += typeKinds.value(p.typeId, BearingKinds::Keyword(BearingKind::Other)).toLatin1();
         out += "\r\n";
     }
     return out;

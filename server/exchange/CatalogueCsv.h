@@ -12,15 +12,18 @@
 // A catalogue as a CSV file: UTF-8, a header row naming the columns in any
 // order (brand, type, designation, old_designation, brand_designation, bore,
 // outside_diameter, width in mm, dynamic_load, static_load in kN,
-// limiting_speed in r/min, mass in kg), then one product a line. Brands and
-// types go by name. old_designation, brand_designation and the ratings may
-// be empty or left out; an empty rating is 0.
+// limiting_speed in r/min, mass in kg, kind), then one product a line. Brands
+// and types go by name. old_designation, brand_designation, the ratings and
+// the kind may be empty or left out; an empty rating is 0. The kind is a
+// type's (a keyword such as "deep-groove-ball"); a type of no stated kind
+// takes the kind its name says, if it is a standard name, else "other".
 namespace CatalogueCsv {
 
 // A product as a file lists it: brand and type by name, no IDs yet.
 struct Listed {
     QString brand;
     QString type;
+    BearingKind kind = BearingKind::Other; // the type's
     Product product;
 };
 
@@ -33,6 +36,8 @@ struct Problem {
 struct Listing {
     std::vector<Listed> products;
     std::vector<Problem> problems; // every one in the file, in line order
+    // What is worth knowing of a sound file: the types taken as "other".
+    std::vector<std::string> notices;
 };
 
 // The products of a file, or the problems that keep it from being one.

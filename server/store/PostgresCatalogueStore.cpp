@@ -18,7 +18,8 @@ CREATE TABLE brand(
 );
 CREATE TABLE product_type(
     id integer PRIMARY KEY,
-    name text NOT NULL
+    name text NOT NULL,
+    kind text NOT NULL
 );
 CREATE TABLE product(
     id integer PRIMARY KEY,
@@ -52,6 +53,15 @@ DELETE FROM highest_id
 // the catalogue it began with.
 const char* const ClearedCatalogue =
     "DELETE FROM product; DELETE FROM brand; DELETE FROM product_type";
+
+// Types' kinds, which databases made before them lack; such a database gets
+// them on its next write, and until then its types are of the kinds their
+// names say.
+const char* const TypeKinds =
+    "SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('product_type') "
+    "AND attname = 'kind' AND NOT attisdropped";
+const char* const AddedTypeKinds =
+    "ALTER TABLE product_type ADD COLUMN IF NOT EXISTS kind text NOT NULL DEFAULT ''";
 
 const char* const Channel = "catalogue_changed";
 
@@ -207,6 +217,23 @@ Number number(const PGresult* row, int column) {
     return parsed;
 }
 
+std::vector<ProductType> types(Connection& connection) {
+    bool kinds = false;
+    connection.forEachRow(TypeKinds,
+                          [&kinds](const PGresult* row) { kinds = number<int>(row, 0) > 0; });
+    std::vector<ProductType> list;
+    connection.forEachRow(kinds ? "SELECT id, name, kind FROM product_type ORDER BY id"
+                                : "SELECT id, name FROM product_type ORDER BY id",
+                          [&list, kinds](const PGresult* row) {
+                              const QString name = text(row, 1);
+                              list.push_back(
+                                  {number<int>(row, 0), name,
+                                   BearingKinds::FromKeyword(kinds ? text(row, 2) : QString())
+                                       .value_or(BearingKinds::FromTypeName(name))});
+                          });
+    return list;
+}
+
 template <typename Entry>
 std::vector<Entry> codes(Connection& connection, const char* sql) {
     std::vector<Entry> list;
@@ -219,8 +246,7 @@ std::vector<Entry> codes(Connection& connection, const char* sql) {
 CatalogueContents read(Connection& connection, bool withOrders) {
     CatalogueContents contents;
     contents.brands = codes<Brand>(connection, "SELECT id, name FROM brand ORDER BY id");
-    contents.types =
-        codes<ProductType>(connection, "SELECT id, name FROM product_type ORDER BY id");
+    contents.types = types(connection);
     connection.forEachRow(
         "SELECT id, brand_id, type_id, designation, old_designation, brand_designation, d, "
         "outer_d, width, dynamic_load, static_load, limiting_speed, mass FROM product "
@@ -292,6 +318,12 @@ void appendCode(QByteArray& line, const Entry& entry) {
     AppendNumber(line, entry.id);
     line += '\t';
     appendText(line, entry.name);
+}
+
+void appendType(QByteArray& line, const ProductType& type) {
+    appendCode(line, type);
+    line += '\t';
+    appendText(line, BearingKinds::Keyword(type.kind));
 }
 
 void appendProduct(QByteArray& line, const Product& p) {
@@ -372,12 +404,12 @@ void PostgresCatalogueStore::Write(const Update& update) {
     if (!next)
         return;
     connection.execute(existing ? ClearedCatalogue : Schema);
+    connection.execute(AddedTypeKinds);
     connection.execute(HighestIds);
     connection.copyIn("COPY highest_id FROM STDIN", std::array{next->HighestIdsEver(current)},
                       appendIds);
     connection.copyIn("COPY brand(id, name) FROM STDIN", next->brands, appendCode<Brand>);
-    connection.copyIn("COPY product_type(id, name) FROM STDIN", next->types,
-                      appendCode<ProductType>);
+    connection.copyIn("COPY product_type(id, name, kind) FROM STDIN", next->types, appendType);
     connection.copyIn("COPY product FROM STDIN", next->products, appendProduct);
     // Delivered to the listening servers as the transaction commits.
     connection.execute((std::string("NOTIFY ") + Channel).c_str());

@@ -16,7 +16,8 @@ CREATE TABLE brand(
 );
 CREATE TABLE product_type(
     id INTEGER PRIMARY KEY,
-    name TEXT NOT NULL
+    name TEXT NOT NULL,
+    kind TEXT NOT NULL
 );
 CREATE TABLE product(
     id INTEGER PRIMARY KEY,
@@ -69,6 +70,13 @@ DELETE FROM brand;
 DELETE FROM product_type;
 )sql";
 
+// Types' kinds, which files made before them lack; such a file gets them on
+// its next write, and until then its types are of the kinds their names say.
+const char* const TypeKinds =
+    "SELECT count(*) FROM pragma_table_info('product_type') WHERE name = 'kind'";
+const char* const AddedTypeKinds =
+    "ALTER TABLE product_type ADD COLUMN kind TEXT NOT NULL DEFAULT ''";
+
 // How long a reader or writer waits for the other's lock.
 constexpr int LockWaitMs = 60'000;
 
@@ -97,6 +105,10 @@ public:
     bool holds(const char* table) {
         Statement query(*this, "SELECT count(*) FROM sqlite_schema WHERE name = ?");
         sqlite3_bind_text(query.get(), 1, table, -1, SQLITE_STATIC);
+        return query.step() && sqlite3_column_int(query.get(), 0) > 0;
+    }
+    bool counts(const char* sql) {
+        Statement query(*this, sql);
         return query.step() && sqlite3_column_int(query.get(), 0) > 0;
     }
 
@@ -181,10 +193,25 @@ std::vector<Entry> codes(Database& database, const char* sql) {
     return list;
 }
 
+std::vector<ProductType> types(Database& database) {
+    const bool kinds = database.counts(TypeKinds);
+    Database::Statement query(database, kinds
+                                            ? "SELECT id, name, kind FROM product_type ORDER BY id"
+                                            : "SELECT id, name FROM product_type ORDER BY id");
+    std::vector<ProductType> list;
+    while (query.step()) {
+        const QString name = query.text(1);
+        list.push_back({sqlite3_column_int(query.get(), 0), name,
+                        BearingKinds::FromKeyword(kinds ? query.text(2) : QString())
+                            .value_or(BearingKinds::FromTypeName(name))});
+    }
+    return list;
+}
+
 CatalogueContents read(Database& database, bool withOrders) {
     CatalogueContents contents;
     contents.brands = codes<Brand>(database, "SELECT id, name FROM brand ORDER BY id");
-    contents.types = codes<ProductType>(database, "SELECT id, name FROM product_type ORDER BY id");
+    contents.types = types(database);
     Database::Statement query(
         database,
         "SELECT id, brand_id, type_id, designation, old_designation, brand_designation, d, "
@@ -243,10 +270,11 @@ void insert(Database& database, const CatalogueContents& contents,
         brand.bind(2, entry.name);
         brand.run();
     }
-    Database::Statement type(database, "INSERT INTO product_type(id, name) VALUES(?, ?)");
+    Database::Statement type(database, "INSERT INTO product_type(id, name, kind) VALUES(?, ?, ?)");
     for (const ProductType& entry : contents.types) {
         sqlite3_bind_int(type.get(), 1, entry.id);
         type.bind(2, entry.name);
+        type.bind(3, BearingKinds::Keyword(entry.kind));
         type.run();
     }
     Database::Statement product(
@@ -305,6 +333,8 @@ void SqliteCatalogueStore::Write(const Update& update) {
     if (!next)
         return;
     database.execute(existing ? ClearedCatalogue : Schema);
+    if (!database.counts(TypeKinds))
+        database.execute(AddedTypeKinds);
     insert(database, *next, next->HighestIdsEver(current));
     database.execute(Indexes);
     writing.commit();

@@ -162,9 +162,10 @@ TEST(CatalogueImport, OddButSoundFilesGiveOneCatalogue) {
     }
     EXPECT_EQ(exports[0],
               "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,"
-              "width,dynamic_load,static_load,limiting_speed,mass\r\n"
-              "Korvin,深沟球轴承,6205,205,,25,52,15,0,0,0,0.128\r\n"
-              "\"Hallberg, \"\"AB\"\"\",圆锥滚子轴承,30205,7205E,,25,52,16.25,0,0,0,0\r\n");
+              "width,dynamic_load,static_load,limiting_speed,mass,kind\r\n"
+              "Korvin,深沟球轴承,6205,205,,25,52,15,0,0,0,0.128,deep-groove-ball\r\n"
+              "\"Hallberg, \"\"AB\"\"\",圆锥滚子轴承,30205,7205E,,25,52,16.25,0,0,0,0,"
+              "tapered-roller\r\n");
     for (std::size_t i = 1; i < exports.size(); ++i)
         EXPECT_EQ(exports[i], exports[0]) << "file " << i;
 }
@@ -186,8 +187,8 @@ TEST(CatalogueImport, AnExportImportsAsTheSameCatalogue) {
     const QByteArray firstExport = exported(dir, first);
     EXPECT_TRUE(firstExport.startsWith(
         "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,width,"
-        "dynamic_load,static_load,limiting_speed,mass\r\n"
-        "\"Hallberg, \"\"AB\"\"\",深沟球轴承,6205,205,,25,52,15,0,0,0,0.128\r\n"))
+        "dynamic_load,static_load,limiting_speed,mass,kind\r\n"
+        "\"Hallberg, \"\"AB\"\"\",深沟球轴承,6205,205,,25,52,15,0,0,0,0.128,deep-groove-ball\r\n"))
         << firstExport.toStdString();
 
     const QString second = dir.filePath(u"second.sqlite"_s);
@@ -252,9 +253,10 @@ TEST(CatalogueStores, SqliteAndPostgresGiveTheSameAnswers) {
     // back as they went in.
     const QByteArray awkward =
         "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,width,"
-        "dynamic_load,static_load,limiting_speed,mass\r\n"
+        "dynamic_load,static_load,limiting_speed,mass,kind\r\n"
         "\"Back\\slash, \"\"quoted\"\"\",类型,6205,205,HB-6205,0.30000000000000004,"
-        "123456.789,1e-07,1.7976931348623157e+308,2.2250738585072014e-308,2147483647,0.1\r\n";
+        "123456.789,1e-07,1.7976931348623157e+308,2.2250738585072014e-308,2147483647,0.1,"
+        "spherical-roller\r\n";
     const QString awkwardSqlite = dir.filePath(u"awkward.sqlite"_s);
     const QString awkwardPg = postgres.CreateDatabase(u"awkward"_s);
     const QString awkwardFile = writeFile(dir, u"awkward.csv"_s, awkward);

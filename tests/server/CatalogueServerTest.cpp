@@ -180,9 +180,12 @@ TEST_F(CatalogueServer, ProductPageIsAGb2312DataSheet) {
          {u"深沟球轴承"_s, u"内径 d"_s, u"25 mm"_s, u"180205"_s, u"<svg"_s, u"基本额定动载荷"_s})
         EXPECT_TRUE(html.contains(text)) << text.toStdString();
     EXPECT_FALSE(html.contains(u"\ufffd"));
-    // Nothing is fetched from elsewhere.
-    for (const QString& external : {u"src="_s, u"href="_s, u"@import"_s, u"url(http"_s})
+    // Nothing is fetched from elsewhere; the links lead to the service's
+    // other products.
+    for (const QString& external : {u"src="_s, u"<link"_s, u"@import"_s, u"url(http"_s})
         EXPECT_FALSE(html.contains(external)) << external.toStdString();
+    EXPECT_EQ(html.count(u"<a href="_s), html.count(u"<a href=\"Parvik.html?T=Product&amp;ID="_s));
+    EXPECT_GT(html.count(u"<a href="_s), 0);
 }
 
 TEST_F(CatalogueServer, BadRequestsGetClearStatuses) {
