@@ -212,18 +212,21 @@ void TFormMain::tbtShowInfoClick() {
     const auto* const search = active ? qobject_cast<TFrameSearch*>(active->Frame()) : nullptr;
     const std::optional<TFrameSearch::Product> product =
         search ? search->SelectedProduct() : std::nullopt;
-    if (!product)
-        return;
+    if (product)
+        openProductPage(product->id, product->designation);
+}
 
+void TFormMain::openProductPage(const QString& id, const QString& designation) {
     const QString stamp = TakeTabStamp();
     auto* page = new TTabSheet(PageControl);
     page->setObjectName(QStringLiteral("Tab") + stamp);
-    page->Caption = product->designation + QStringLiteral(" 信息");
+    page->Caption = designation + QStringLiteral(" 信息");
     auto* frame = new TFrameProduct(page);
     frame->setObjectName(QStringLiteral("FmTab") + stamp);
+    connect(frame, &TFrameProduct::ProductRequested, this, &TFormMain::openProductPage);
     page->SetFrame(frame);
     PageControl->AddPage(page);
-    frame->LoadProduct(product->id);
+    frame->LoadProduct(id);
     Skin::ApplyAdapter(this);
 }
 

@@ -65,6 +65,9 @@ private:
     // Places the window when it is first shown: centred at its fixed size
     // where that fits the screen's work area, else inside the work area.
     void placeOnScreen();
+    // A product page for `id` at the end of the workspace, as Show details
+    // opens it.
+    void openProductPage(const QString& id, const QString& designation);
     void showRowCount();
     enum class Purpose { Print, Export };
     // The active page's frame if it has something to print or export;

@@ -2,6 +2,10 @@
 
 #include "BuildConfig.h"
 
+#include <QUrlQuery>
+
+#include <algorithm>
+
 namespace {
 
 QByteArray& servicePage() {
@@ -75,6 +79,19 @@ QByteArray SearchAddress(QStringView queryText) {
 
 QByteArray ProductAddress(QStringView productId) {
     return request(u"Product&ID=", EncodeQueryValue(productId));
+}
+
+std::optional<ProductLink> ProductOfLink(const QUrl& link) {
+    const QUrlQuery query(link);
+    ProductLink product{query.queryItemValue(QStringLiteral("ID"), QUrl::FullyDecoded),
+                        query.queryItemValue(QStringLiteral("Model"), QUrl::FullyDecoded)};
+    const bool decimal = !product.id.isEmpty()
+                         && std::all_of(product.id.cbegin(), product.id.cend(),
+                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (link.fileName() != QUrl(QString::fromUtf8(ServicePageUrl())).fileName()
+        || query.queryItemValue(QStringLiteral("T")) != u"Product" || !decimal)
+        return std::nullopt;
+    return product;
 }
 
 QString EncodeQueryValue(QStringView value) {

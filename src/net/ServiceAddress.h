@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
+
+#include <optional>
 
 // The catalogue service page and the addresses of its five requests. Every
 // address is the service page followed by "?T=" and the operation; addresses
@@ -20,6 +23,14 @@ QByteArray SearchParamAddress();
 // `queryText` is a filled search template; it follows "?T=Search" directly.
 QByteArray SearchAddress(QStringView queryText);
 QByteArray ProductAddress(QStringView productId);
+
+// A product that a link in a data sheet names: the service page's file with
+// "T=Product" and a decimal ID, and "Model" with the product's designation.
+struct ProductLink {
+    QString id;
+    QString designation;
+};
+std::optional<ProductLink> ProductOfLink(const QUrl& link);
 
 // A value inserted into a query, percent-encoded as UTF-8 except for the
 // characters that are safe inside a query value: A-Z a-z 0-9 - . _ ~ ! $ ' ( )

@@ -4,26 +4,20 @@
 #include "Fonts.h"
 #include "Modality.h"
 #include "ServiceAddress.h"
+#include "SheetPrinting.h"
 
-#include <QBuffer>
 #include <QEventLoop>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScopeGuard>
 #include <QWebEnginePage>
 
 #include <memory>
 #include <stdexcept>
 
 namespace {
-
-// Sheets are drawn on paper as pictures of at most this resolution.
-constexpr int MaxPrintDpi = 300;
 
 // The printer's paper, orientation and margins, the margins in force.
 QPageLayout standardLayout(const QPrinter& printer) {
@@ -41,6 +35,8 @@ TFrameProduct::TFrameProduct(QWidget* owner)
     pMain->setPalette(QPalette(Qt::white));
     mainDesign_ = pMain->size();
     SetLoadingPanel(pLoading, lbLoading);
+    connect(WebBrowser, &ProductBrowser::ProductLinkClicked, this,
+            &TFrameProduct::ProductRequested);
     // A page process that dies takes its print with it; the next one may go.
     connect(WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
         if (printJob_) {
@@ -82,6 +78,7 @@ void TFrameProduct::PrintWithDialog() {
         return;
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer_->setPageLayout(SheetPageLayout());
+    printer_->setDocName(WebBrowser->title());
     QPrintDialog dialog(printer_.get(), this);
     if (Modality::Exec(dialog) != QDialog::Accepted) {
         printer_.reset();
@@ -109,9 +106,8 @@ void TFrameProduct::PrintAndWait(QPrinter* printer) {
 }
 
 void TFrameProduct::printOn(QPrinter& printer, std::function<void()> done) {
-    // The browser's own printing draws its pages at the wrong scale when the
-    // printer has margins, so the sheet is made as a PDF in the printer's
-    // layout and its pages are drawn on the paper.
+    // The browser makes the sheet as a PDF in the printer's layout; a
+    // printer takes it as it is, text and drawing, a preview as pictures.
     const quint64 job = ++lastPrintJob_;
     printJob_ = job;
     WebBrowser->page()->printToPdf(
@@ -122,7 +118,10 @@ void TFrameProduct::printOn(QPrinter& printer, std::function<void()> done) {
             try {
                 if (pdf.isEmpty())
                     throw std::runtime_error("打印失败：无法生成数据表的打印页面");
-                DrawPdfPages(pdf, printer);
+                if (SheetPrinting::PrintsForReal(printer))
+                    SheetPrinting::Print(pdf, printer);
+                else
+                    SheetPrinting::DrawPages(pdf, printer);
             } catch (const std::exception& error) {
                 ShowError(error);
             }
@@ -133,37 +132,6 @@ void TFrameProduct::printOn(QPrinter& printer, std::function<void()> done) {
 
 void TFrameProduct::PrintToPdf(std::function<void(const QByteArray&)> done) {
     WebBrowser->page()->printToPdf(std::move(done), SheetPageLayout());
-}
-
-void DrawPdfPages(const QByteArray& pdf, QPrinter& printer) {
-    QByteArray bytes = pdf;
-    QBuffer source(&bytes);
-    source.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&source);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        throw std::runtime_error("打印失败：无法读取数据表的打印页面");
-    // Each page fills the paper as it fills its PDF page, margins included;
-    // the printer keeps its own setting for whatever it prints next.
-    const auto restore =
-        qScopeGuard([&printer, fullPage = printer.fullPage()] { printer.setFullPage(fullPage); });
-    printer.setFullPage(true);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw std::runtime_error("打印失败：无法开始打印作业");
-    const QSizeF paper = printer.paperRect(QPrinter::DevicePixel).size();
-    const int dpi = std::min(printer.resolution(), MaxPrintDpi);
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0 && !printer.newPage())
-            throw std::runtime_error("打印失败：无法开始新的一页");
-        const QSizeF points = document.pagePointSize(page);
-        const QImage image = document.render(page, (points * dpi / 72).toSize());
-        const QSizeF target =
-            (points * printer.resolution() / 72).scaled(paper, Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(QPointF(0, 0), target), image);
-    }
-    if (!painter.end())
-        throw std::runtime_error("打印失败：打印作业未能完成");
 }
 
 TThreadProduct::TThreadProduct(NoticeHandle target, const QString& productId)

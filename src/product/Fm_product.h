@@ -29,7 +29,7 @@ public:
 
     // Whether the browser has a document to print.
     bool CanPrint() const { return WebBrowser && WebBrowser->HasDocument(); }
-    // The system print dialog, then the browser prints its document.
+    // The system print dialog, then the sheet goes to the printer as a PDF.
     void PrintWithDialog();
     // The browser prints its document on `printer` and returns when it has
     // finished, as a print preview needs it; does nothing while a print is
@@ -38,6 +38,10 @@ public:
     // The document as a PDF in the sheet's page layout; `done` receives it,
     // empty when the browser could not make one.
     void PrintToPdf(std::function<void(const QByteArray&)> done);
+
+Q_SIGNALS:
+    // The sheet's link to another product was clicked.
+    void ProductRequested(const QString& id, const QString& designation);
 
 protected:
     // The sheet's panel keeps its size on the form while the page has room
@@ -57,10 +61,6 @@ private:
     quint64 printJob_ = 0; // the print running, 0 for none
     quint64 lastPrintJob_ = 0;
 };
-
-// Draws the pages of a PDF document on the printer, each filling the paper as
-// it fills its own page. Throws std::runtime_error when it cannot.
-void DrawPdfPages(const QByteArray& pdf, QPrinter& printer);
 
 // The product worker: its start notice goes out from the constructor, on the
 // creating thread, before the thread starts.

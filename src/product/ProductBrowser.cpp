@@ -1,5 +1,7 @@
 #include "ProductBrowser.h"
 
+#include "ServiceAddress.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -88,20 +90,29 @@ QWebEngineProfile* productProfile() {
     return profile;
 }
 
-// A clicked link opens in the user's web browser; the sheet stays.
+// The sheet stays: a clicked link to a product goes to the browser that
+// shows the sheet, any other one to the user's web browser.
 class SheetPage : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    SheetPage(QWebEngineProfile* profile, ProductBrowser* browser)
+        : QWebEnginePage(profile, browser)
+        , browser_(browser) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (type == NavigationTypeLinkClicked) {
-            QDesktopServices::openUrl(url);
+            if (const std::optional<ProductLink> product = ProductOfLink(url))
+                Q_EMIT browser_->ProductLinkClicked(product->id, product->designation);
+            else
+                QDesktopServices::openUrl(url);
             return false;
         }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    ProductBrowser* const browser_;
 };
 
 } // namespace

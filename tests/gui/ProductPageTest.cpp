@@ -14,6 +14,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
@@ -151,6 +152,25 @@ TEST_F(ProductPage, FailedRequestLeavesABlankUsablePage) {
     ASSERT_TRUE(waitFor([&] { return product->isEnabled(); }));
     EXPECT_TRUE(product->pLoading->isHidden());
     EXPECT_FALSE(html(product).contains(u"<h1>"_s));
+}
+
+TEST_F(ProductPage, ALinkToAnotherProductOpensItAsShowDetailsDoes) {
+    searchAndSelect(1);
+    const QString designation = searchPage()->DbGrid->DisplayedText(2, 1);
+    TFrameProduct* product = openSelectedProduct();
+    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
+    const QString other = QRegularExpression(u"href=\"Parvik\\.html\\?T=Product&amp;ID=(\\d+)"_s)
+                              .match(html(product))
+                              .captured(1);
+    ASSERT_FALSE(other.isEmpty());
+    const qsizetype pages_ = pages().Pages().size();
+    product->WebBrowser->page()->runJavaScript(u"document.querySelector('a').click()"_s);
+    ASSERT_TRUE(waitFor([&] { return pages().Pages().size() == pages_ + 1; }));
+    EXPECT_EQ(pages().Pages().last()->Caption, designation + u" 信息"_s);
+    EXPECT_EQ(pages().ActivePage(), pages().Pages()[pages_ - 1]);
+    const TFrameProduct* opened = lastProduct();
+    ASSERT_TRUE(waitFor([&] { return opened->CanPrint(); }));
+    EXPECT_TRUE(html(lastProduct()).contains(u"<td>"_s + other + u"</td>"_s));
 }
 
 TEST_F(ProductPage, ShownSheetTakesTheKeyboard) {

@@ -3,6 +3,8 @@
 // runs in a network namespace of its own (see main), so the client's built-in
 // service address 127.0.0.1:8980 is this test's alone.
 
+#include "CupsProcess.h"
+#include "HttpFetch.h"
 #include "ServerProcess.h"
 
 #include <QDeadlineTimer>
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <net/if.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -176,6 +180,9 @@ public:
     void clickOk(const QString& box) const { click(box, {-51, -23}); }
     void keys(const QStringList& sequence) const {
         tool(u"xdotool"_s, QStringList{u"key"_s, u"--delay"_s, u"100"_s} + sequence);
+    }
+    void type(const QString& text) const {
+        tool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"100"_s, text});
     }
     void focus(const QString& window) const {
         tool(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window});
@@ -399,6 +406,8 @@ const QPoint DesignationField(420, 94);
 const QPoint SearchButton(874, 94);
 const QPoint FirstResultRow(300, 143);
 const QPoint SecondTab(150, 60);
+// A point on a data sheet's heading, clear of its text.
+const QPoint SheetHeading(500, 100);
 
 // A working day: the service with its access log on the client's address.
 class RealProgramDay : public testing::Test {
@@ -415,6 +424,25 @@ protected:
             act();
             return waitFor([&] { return logged(request) > before; }, retryMs);
         });
+    }
+
+    // Searches for `designation` and shows the first product's data sheet
+    // on its tab; the product's ID.
+    QString showSheetOf(const QString& designation) {
+        desktop.click(desktop.waitForWindow(MainWindowName), DesignationField);
+        desktop.type(designation);
+        desktop.keys({u"Return"_s});
+        EXPECT_TRUE(waitFor([&] { return logged("&Model=" + designation.toUtf8() + '&') > 0; }));
+        EXPECT_TRUE(untilLogged(
+            "T=Product", [&] { desktop.keys({u"ctrl+i"_s}); }, 3000));
+        // The main window is made anew when the browser engine first joins it.
+        desktop.click(desktop.waitForWindow(MainWindowName), SecondTab);
+        const auto ids = QRegularExpression(u"T=Product&ID=(\\d+) "_s)
+                             .globalMatch(QString::fromUtf8(server.errorOutput()));
+        QString id;
+        for (const QRegularExpressionMatch& match : ids)
+            id = match.captured(1);
+        return id;
     }
 
     Desktop desktop;
@@ -493,6 +521,96 @@ TEST_F(RealProgramDay, GridWithoutTextHasNothingToCopyOrExportAndIsDrawnInOnePie
     EXPECT_EQ(desktop.clipboard(), u"kept"_s);
     desktop.clickOk(box);
     EXPECT_TRUE(desktop.waitUntilGone(u"^提示$"_s));
+}
+
+TEST_F(RealProgramDay, EquivalentOnASheetOpensItsProductTab) {
+    Veszta veszta(desktop, runtime);
+    ASSERT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());
+    const QString id = showSheetOf(u"6205"_s);
+    ASSERT_FALSE(id.isEmpty());
+    // The sheet's first equivalent, as the service lists it.
+    const Reply sheet =
+        Fetch("127.0.0.1", ServicePort, "/Parvik.html?T=Product&ID=" + id.toStdString());
+    const QString other =
+        QRegularExpression(u"href=\"Parvik\\.html\\?T=Product&amp;ID=(\\d+)&amp;Model=6205\""_s)
+            .match(QString::fromUtf8(sheet.body))
+            .captured(1);
+    ASSERT_FALSE(other.isEmpty());
+    // From the sheet's heading its first link is one Tab away.
+    EXPECT_TRUE(untilLogged(
+        "T=Product&ID=" + other.toUtf8() + ' ',
+        [&] {
+            desktop.click(desktop.waitForWindow(MainWindowName), SheetHeading);
+            desktop.keys({u"Tab"_s, u"Return"_s});
+        },
+        2000));
+    EXPECT_TRUE(veszta.running());
+}
+
+TEST_F(RealProgramDay, PrintedSheetKeepsItsTextWithinItsMargins) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "cups-pdf prints only for a scheduler that runs as root";
+    const CupsProcess cups;
+    ASSERT_TRUE(cups.error().isEmpty()) << cups.error().toStdString();
+    const QDir printed(QString::fromLocal8Bit(getpwuid(geteuid())->pw_dir) + u"/PDF"_s);
+    const QStringList before = printed.entryList({u"*.pdf"_s}, QDir::Files);
+    Veszta veszta(desktop, runtime, {u"CUPS_SERVER="_s + cups.server()});
+    ASSERT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());
+    ASSERT_FALSE(showSheetOf(u"6205"_s).isEmpty());
+
+    // Before the sheet has loaded a box says so; then the print dialog comes.
+    ASSERT_TRUE(waitFor([&] {
+        desktop.keys({u"ctrl+p"_s});
+        return waitFor(
+            [&] {
+                if (const QStringList boxes = desktop.windows(u"^提示$"_s); !boxes.isEmpty()) {
+                    desktop.clickOk(boxes.constFirst());
+                    return false;
+                }
+                return !desktop.windows(u"^打印$"_s).isEmpty();
+            },
+            3000);
+    })) << "no print dialog";
+    desktop.focus(desktop.waitForWindow(u"^打印$"_s));
+    desktop.keys({u"Return"_s});
+    QString file;
+    ASSERT_TRUE(waitFor([&] {
+        if (!cups.log().contains("Job completed."))
+            return false;
+        const QStringList now = printed.entryList({u"*.pdf"_s}, QDir::Files);
+        for (const QString& name : now) {
+            if (!before.contains(name))
+                file = printed.filePath(name);
+        }
+        return !file.isEmpty();
+    })) << cups.log().toStdString();
+    const auto removeFile = qScopeGuard([&] { QFile::remove(file); });
+
+    QProcess text;
+    text.start(u"pdftotext"_s, {file, u"-"_s});
+    ASSERT_TRUE(text.waitForFinished(WaitMs));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& expected : {u"6205"_s, u"基本额定动载荷"_s, u"其他品牌的同一轴承"_s})
+        EXPECT_TRUE(words.contains(expected))
+            << expected.toStdString() << " not in: " << words.left(300).toStdString();
+    // Everything inked lies within the 10 mm margins (150 dpi; half a
+    // millimetre for the edges of letters).
+    const QString image = runtime.filePath(u"page"_s);
+    QProcess::execute(u"pdftoppm"_s,
+                      {u"-r"_s, u"150"_s, u"-gray"_s, u"-singlefile"_s, file, image});
+    QProcess trim;
+    trim.start(u"convert"_s, {image + u".pgm"_s, u"-fuzz"_s, u"5%"_s, u"-trim"_s, u"info:"_s});
+    ASSERT_TRUE(trim.waitForFinished(WaitMs));
+    const QRegularExpressionMatch box =
+        QRegularExpression(u" (\\d+)x(\\d+) (\\d+)x(\\d+)\\+(\\d+)\\+(\\d+) "_s)
+            .match(QString::fromUtf8(trim.readAllStandardOutput()));
+    ASSERT_TRUE(box.hasMatch());
+    const auto at = [&](int n) { return box.captured(n).toInt(); };
+    const int margin = int(9.5 / 25.4 * 150);
+    EXPECT_GE(at(5), margin);
+    EXPECT_GE(at(6), margin);
+    EXPECT_LE(at(5) + at(1), at(3) - margin);
+    EXPECT_LE(at(6) + at(2), at(4) - margin);
 }
 
 TEST(RealProgramOnASmallScreen, MainWindowOpensInsideTheScreenWithEveryControlInReach) {
