@@ -178,21 +178,21 @@ QString selfAligningBall(const Section& s) {
            + ball(x - offset, pitch, ballDiameter) + ball(x + offset, pitch, ballDiameter);
 }
 
-// Rollers between the two ribs of the outer ring; the inner ring has none.
-QString cylindricalRoller(const Section& s) {
-    const double diameter = 0.5 * s.height();
-    const double rib = 0.13 * s.width();
+// A roller of `diameter` at `pitch` between two ribs of the outer ring,
+// `rib` wide and reaching down to `ribFace`, on an inner ring without any;
+// `corner` rounds the roller's ends.
+QString betweenRibs(const Section& s, double diameter, double pitch, double rib, double ribFace,
+                    double corner) {
     const double length = s.width() - 2 * rib - 0.04 * s.width();
-    const double pitch = s.pitch();
     return Outline()
                .move(s.left, s.outside)
                .line(s.right, s.outside)
-               .line(s.right, pitch)
-               .line(s.right - rib, pitch)
+               .line(s.right, ribFace)
+               .line(s.right - rib, ribFace)
                .line(s.right - rib, pitch + diameter / 2)
                .line(s.left + rib, pitch + diameter / 2)
-               .line(s.left + rib, pitch)
-               .line(s.left, pitch)
+               .line(s.left + rib, ribFace)
+               .line(s.left, ribFace)
                .path(Ring)
            + Outline()
                  .move(s.left, s.bore)
@@ -200,7 +200,12 @@ QString cylindricalRoller(const Section& s) {
                  .line(s.right, pitch - diameter / 2)
                  .line(s.left, pitch - diameter / 2)
                  .path(Ring)
-           + roller(s.mid(), pitch, length, diameter, 2);
+           + roller(s.mid(), pitch, length, diameter, corner);
+}
+
+// Rollers between the two ribs of the outer ring; the inner ring has none.
+QString cylindricalRoller(const Section& s) {
+    return betweenRibs(s, 0.5 * s.height(), s.pitch(), 0.13 * s.width(), s.pitch(), 2);
 }
 
 // An inclined roller between the cup above and the cone below, the cone's
@@ -302,26 +307,7 @@ QString sphericalRoller(const Section& s) {
 QString needleRoller(const Section& s) {
     const double diameter = 0.28 * s.height();
     const double pitch = s.bore + 0.4 * s.height();
-    const double lip = 0.1 * s.width();
-    const double lipFace = pitch + 0.15 * diameter;
-    const double length = s.width() - 2 * lip - 0.04 * s.width();
-    return Outline()
-               .move(s.left, s.outside)
-               .line(s.right, s.outside)
-               .line(s.right, lipFace)
-               .line(s.right - lip, lipFace)
-               .line(s.right - lip, pitch + diameter / 2)
-               .line(s.left + lip, pitch + diameter / 2)
-               .line(s.left + lip, lipFace)
-               .line(s.left, lipFace)
-               .path(Ring)
-           + Outline()
-                 .move(s.left, s.bore)
-                 .line(s.right, s.bore)
-                 .line(s.right, pitch - diameter / 2)
-                 .line(s.left, pitch - diameter / 2)
-                 .path(Ring)
-           + roller(s.mid(), pitch, length, diameter, diameter / 2);
+    return betweenRibs(s, diameter, pitch, 0.1 * s.width(), pitch + 0.15 * diameter, diameter / 2);
 }
 
 // A ball between two washers across the axis: the shaft washer on the bore,

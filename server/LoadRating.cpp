@@ -76,18 +76,28 @@ double selfAligningBallFc(double gamma) {
            * std::pow(2 * inner / (2 * inner - 1), 0.41);
 }
 
-// ISO 281's b_m, the rating factor for today's steel and making.
-double ratingFactor(BearingKind kind) {
-    switch (kind) {
-    case BearingKind::CylindricalRoller:
-    case BearingKind::TaperedRoller:
-    case BearingKind::NeedleRoller:
-        return 1.1;
-    case BearingKind::SphericalRoller:
-        return 1.15;
-    default:
-        return 1.3;
-    }
+// What a kind of bearing is rated and reckoned by.
+struct KindFactors {
+    BearingKind kind;
+    double ratingFactor; // ISO 281's b_m, for today's steel and making
+    double filled;       // how much of the section's ring of steel it fills
+    double speedFactor;  // n · D_pw at the limiting speed, greased, mm·r/min
+};
+constexpr KindFactors Factors[] = {
+    {BearingKind::DeepGrooveBall, 1.3, 0.68, 700'000},
+    {BearingKind::AngularContactBall, 1.3, 0.68, 550'000},
+    {BearingKind::SelfAligningBall, 1.3, 0.70, 650'000},
+    {BearingKind::ThrustBall, 1.3, 0.74, 280'000},
+    {BearingKind::CylindricalRoller, 1.1, 0.70, 600'000},
+    {BearingKind::TaperedRoller, 1.1, 0.72, 450'000},
+    {BearingKind::SphericalRoller, 1.15, 0.78, 500'000},
+    {BearingKind::NeedleRoller, 1.1, 0.76, 400'000},
+    {BearingKind::Other, 1.3, 0.70, 400'000},
+};
+
+const KindFactors& factorsOf(BearingKind kind) {
+    return *std::find_if(std::begin(Factors), std::end(Factors),
+                         [kind](const KindFactors& factors) { return factors.kind == kind; });
 }
 
 // Balls above an inch in diameter rate by a lower power of it.
@@ -165,7 +175,7 @@ LoadRating::InternalGeometry LoadRating::Estimate(BearingKind kind, double d, do
 }
 
 double LoadRating::Dynamic(BearingKind kind, const InternalGeometry& g) {
-    const double bm = ratingFactor(kind);
+    const double bm = factorsOf(kind).ratingFactor;
     const double cosine = std::cos(radians(g.contactAngle));
     if (kind == BearingKind::ThrustBall) {
         const double gamma = g.elementDiameter / g.pitchDiameter;
@@ -203,59 +213,10 @@ double LoadRating::Static(BearingKind kind, const InternalGeometry& g) {
 }
 
 double LoadRating::Mass(BearingKind kind, double d, double D, double B) {
-    // How much of the section's ring of steel the kind fills.
-    double filled = 0.7;
-    switch (kind) {
-    case BearingKind::DeepGrooveBall:
-    case BearingKind::AngularContactBall:
-        filled = 0.68;
-        break;
-    case BearingKind::ThrustBall:
-        filled = 0.74;
-        break;
-    case BearingKind::TaperedRoller:
-        filled = 0.72;
-        break;
-    case BearingKind::SphericalRoller:
-        filled = 0.78;
-        break;
-    case BearingKind::NeedleRoller:
-        filled = 0.76;
-        break;
-    default:
-        break;
-    }
     constexpr double Steel = 7.85e-6; // kg/mm³
-    return std::numbers::pi / 4 * (D * D - d * d) * B * Steel * filled;
+    return std::numbers::pi / 4 * (D * D - d * d) * B * Steel * factorsOf(kind).filled;
 }
 
 int LoadRating::LimitingSpeed(BearingKind kind, double d, double D) {
-    // n · D_pw, mm·r/min, greased.
-    double factor = 400'000;
-    switch (kind) {
-    case BearingKind::DeepGrooveBall:
-        factor = 700'000;
-        break;
-    case BearingKind::SelfAligningBall:
-        factor = 650'000;
-        break;
-    case BearingKind::CylindricalRoller:
-        factor = 600'000;
-        break;
-    case BearingKind::AngularContactBall:
-        factor = 550'000;
-        break;
-    case BearingKind::SphericalRoller:
-        factor = 500'000;
-        break;
-    case BearingKind::TaperedRoller:
-        factor = 450'000;
-        break;
-    case BearingKind::ThrustBall:
-        factor = 280'000;
-        break;
-    default:
-        break;
-    }
-    return int(std::lround(factor / ((d + D) / 2) / 100) * 100);
+    return int(std::lround(factorsOf(kind).speedFactor / ((d + D) / 2) / 100) * 100);
 }

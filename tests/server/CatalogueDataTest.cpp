@@ -14,25 +14,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    return path;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The catalogue in `target` as its export.
 QByteArray exported(const QTemporaryDir& dir, const QString& target) {
     const QString path = dir.filePath(u"export-%1.csv"_s.arg(qHash(target)));
     const ServerRun run = RunCatalogueServer({u"--db"_s, target, u"--export"_s, path});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    return readFile(path);
+    return ReadFile(path);
 }
 
 std::vector<std::string> answersFrom(const QString& target) {
@@ -87,7 +74,7 @@ TEST(CatalogueImport, EveryBadLineIsReportedAndNothingChanges) {
         file += c.lines + '\n';
     }
     const ServerRun run =
-        RunCatalogueServer({u"--db"_s, store, u"--import"_s, writeFile(dir, u"bad.csv"_s, file)});
+        RunCatalogueServer({u"--db"_s, store, u"--import"_s, WriteFile(dir, u"bad.csv"_s, file)});
 
     EXPECT_EQ(run.exitCode, 1);
     for (const QByteArray& problem : expected)
@@ -123,7 +110,7 @@ TEST(CatalogueImport, AFileThatIsNoCatalogueIsToldAtItsFirstLine) {
     for (const auto& c : cases) {
         const QString store = dir.filePath(u"header.sqlite"_s);
         const ServerRun run = RunCatalogueServer(
-            {u"--db"_s, store, u"--import"_s, writeFile(dir, u"header.csv"_s, c.file)});
+            {u"--db"_s, store, u"--import"_s, WriteFile(dir, u"header.csv"_s, c.file)});
         EXPECT_EQ(run.exitCode, 1) << c.problem;
         EXPECT_TRUE(run.errors.contains(QByteArray("header.csv:1: ") + c.problem))
             << run.errors.toStdString();
@@ -157,7 +144,7 @@ TEST(CatalogueImport, OddButSoundFilesGiveOneCatalogue) {
     std::vector<QByteArray> exports;
     for (const QByteArray& file : files) {
         const QString store = dir.filePath(u"odd-%1.sqlite"_s.arg(exports.size()));
-        ImportInto(store, writeFile(dir, u"odd.csv"_s, file));
+        ImportInto(store, WriteFile(dir, u"odd.csv"_s, file));
         exports.push_back(exported(dir, store));
     }
     EXPECT_EQ(exports[0],
@@ -183,7 +170,7 @@ TEST(CatalogueImport, AnExportImportsAsTheSameCatalogue) {
         "\r\n"
         "6205,15,Korvin,52,深沟球轴承,25,0.13,205\r\n";
     const QString first = dir.filePath(u"first.sqlite"_s);
-    ImportInto(first, writeFile(dir, u"file.csv"_s, file));
+    ImportInto(first, WriteFile(dir, u"file.csv"_s, file));
     const QByteArray firstExport = exported(dir, first);
     EXPECT_TRUE(firstExport.startsWith(
         "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,width,"
@@ -192,7 +179,7 @@ TEST(CatalogueImport, AnExportImportsAsTheSameCatalogue) {
         << firstExport.toStdString();
 
     const QString second = dir.filePath(u"second.sqlite"_s);
-    ImportInto(second, writeFile(dir, u"first.csv"_s, firstExport));
+    ImportInto(second, WriteFile(dir, u"first.csv"_s, firstExport));
     EXPECT_EQ(exported(dir, second), firstExport);
     EXPECT_EQ(answersFrom(second), answersFrom(first));
 }
@@ -202,7 +189,7 @@ TEST(CatalogueImport, ANewFileKeepsTheIdsOfWhatItStillListsAndGivesNoneTwice) {
     const QString store = dir.filePath(u"catalogue.sqlite"_s);
     const QByteArray header = "brand,type,designation,bore,outside_diameter,width\n";
     const auto importLines = [&](const QByteArray& lines) {
-        ImportInto(store, writeFile(dir, u"file.csv"_s, header + lines));
+        ImportInto(store, WriteFile(dir, u"file.csv"_s, header + lines));
     };
     const auto body = [](const ServerProcess& server, const std::string& target) {
         const Reply reply = Fetch(server.host().toStdString(), server.port(), target);
@@ -259,7 +246,7 @@ TEST(CatalogueStores, SqliteAndPostgresGiveTheSameAnswers) {
         "spherical-roller\r\n";
     const QString awkwardSqlite = dir.filePath(u"awkward.sqlite"_s);
     const QString awkwardPg = postgres.CreateDatabase(u"awkward"_s);
-    const QString awkwardFile = writeFile(dir, u"awkward.csv"_s, awkward);
+    const QString awkwardFile = WriteFile(dir, u"awkward.csv"_s, awkward);
     ImportInto(awkwardSqlite, awkwardFile);
     ImportInto(awkwardPg, awkwardFile);
     EXPECT_EQ(exported(dir, awkwardSqlite), awkward);
@@ -274,7 +261,7 @@ TEST(CatalogueStores, OnlyAStoreWithoutACatalogueIsGivenTheSample) {
     PostgresProcess postgres;
     ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
     QTemporaryDir dir;
-    const QString file = writeFile(dir, u"three.csv"_s,
+    const QString file = WriteFile(dir, u"three.csv"_s,
                                    "brand,type,designation,bore,outside_diameter,width\n"
                                    "A,深沟球轴承,6205,25,52,15\n"
                                    "A,深沟球轴承,6206,30,62,16\n"
@@ -302,7 +289,7 @@ TEST(CatalogueStores, OnlyAStoreWithoutACatalogueIsGivenTheSample) {
 
 TEST(CatalogueStores, AStoreThatCannotBeReadIsAClearError) {
     QTemporaryDir dir;
-    const QString notACatalogue = writeFile(dir, u"notes.sqlite"_s, QByteArray(4096, 'x'));
+    const QString notACatalogue = WriteFile(dir, u"notes.sqlite"_s, QByteArray(4096, 'x'));
     const struct {
         QString target;
         const char* message;

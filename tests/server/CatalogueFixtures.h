@@ -11,6 +11,19 @@
 #include <string>
 #include <vector>
 
+inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return path;
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Requests of the five kinds, the searches by each criterion, for a
 // catalogue imported from a file (IDs from 1).
 inline std::vector<std::string> RequestsOfEveryKind() {

@@ -27,19 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    return path;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The data sheet of a product, decoded.
 QString sheet(const ServerProcess& server, int id) {
     const Reply reply =
@@ -56,7 +43,7 @@ QString drawing(const QString& html) {
 struct Served {
     Served(const QTemporaryDir& dir, const QString& name, const QByteArray& file)
         : store(dir.filePath(name + u".sqlite"_s)) {
-        ImportInto(store, writeFile(dir, name + u".csv"_s, file));
+        ImportInto(store, WriteFile(dir, name + u".csv"_s, file));
         server = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s, u"--db"_s, store});
         EXPECT_TRUE(server->started()) << server->banner().toStdString();
     }
@@ -135,7 +122,7 @@ TEST(CatalogueKinds, TravelThroughFilesAndBothStores) {
     QTemporaryDir dir;
     // Without the column: the standard names say their kinds, another name
     // is "other" and said so.
-    const QString plain = writeFile(dir, u"plain.csv"_s,
+    const QString plain = WriteFile(dir, u"plain.csv"_s,
                                     "brand,type,designation,bore,outside_diameter,width\n"
                                     "A,调心滚子轴承,22205,25,52,18\n"
                                     "A,Special,X1,25,52,15\n"
@@ -145,7 +132,7 @@ TEST(CatalogueKinds, TravelThroughFilesAndBothStores) {
                               "A,Wälzlager,Y1,25,52,15,needle-roller\r\n"
                               "B,Wälzlager,Y1,25,52,15,\r\n"
                               "A,深沟球轴承,Y2,25,52,15,thrust-ball\r\n";
-    const QString statedFile = writeFile(dir, u"stated.csv"_s, stated);
+    const QString statedFile = WriteFile(dir, u"stated.csv"_s, stated);
     for (const QString& store :
          {dir.filePath(u"kinds.sqlite"_s), postgres.CreateDatabase(u"kinds"_s)}) {
         SCOPED_TRACE(store.toStdString());
@@ -156,7 +143,7 @@ TEST(CatalogueKinds, TravelThroughFilesAndBothStores) {
                                          "tells; taken as \"other\", drawn plainly\n");
         const QString exported = dir.filePath(u"exported.csv"_s);
         ASSERT_EQ(RunCatalogueServer({u"--db"_s, store, u"--export"_s, exported}).exitCode, 0);
-        EXPECT_EQ(readFile(exported),
+        EXPECT_EQ(ReadFile(exported),
                   "brand,type,designation,old_designation,brand_designation,bore,"
                   "outside_diameter,width,dynamic_load,static_load,limiting_speed,mass,kind\r\n"
                   "A,调心滚子轴承,22205,,,25,52,18,0,0,0,0,spherical-roller\r\n"
@@ -169,7 +156,7 @@ TEST(CatalogueKinds, TravelThroughFilesAndBothStores) {
         EXPECT_TRUE(statedRun.errors.isEmpty()) << statedRun.errors.toStdString();
         ASSERT_EQ(RunCatalogueServer({u"--db"_s, store, u"--export"_s, exported}).exitCode, 0);
         // Read back, the export imports as itself.
-        EXPECT_EQ(readFile(exported),
+        EXPECT_EQ(ReadFile(exported),
                   "brand,type,designation,old_designation,brand_designation,bore,"
                   "outside_diameter,width,dynamic_load,static_load,limiting_speed,mass,kind\r\n"
                   "A,Wälzlager,Y1,,,25,52,15,0,0,0,0,needle-roller\r\n"
@@ -180,7 +167,7 @@ TEST(CatalogueKinds, TravelThroughFilesAndBothStores) {
 
 TEST(CatalogueKinds, AnUnknownOrContradictoryKindIsALineProblem) {
     QTemporaryDir dir;
-    const QString file = writeFile(dir, u"bad.csv"_s,
+    const QString file = WriteFile(dir, u"bad.csv"_s,
                                    "brand,type,designation,bore,outside_diameter,width,kind\n"
                                    "A,Ball,Z1,25,52,15,deep-groove-ball\n"
                                    "A,Ball,Z2,25,52,15,ball\n"
@@ -240,7 +227,7 @@ TEST(SampleRatings, AreWithinAQuarterOfWhatMakersPublish) {
     const QString path = dir.filePath(u"sample.csv"_s);
     ASSERT_EQ(RunCatalogueServer({u"--export"_s, path}).exitCode, 0);
     std::map<QString, QStringList> byDesignation;
-    for (const QByteArray& line : readFile(path).split('\n')) {
+    for (const QByteArray& line : ReadFile(path).split('\n')) {
         const QStringList cells = QString::fromUtf8(line.trimmed()).split(u',');
         if (cells.size() == 13)
             byDesignation.emplace(cells[2], cells);
@@ -297,7 +284,7 @@ QJsonArray runCalculator(const QString& html, const QString& cases) {
     EXPECT_FALSE(script.isEmpty());
     QTemporaryDir dir;
     const QString path =
-        writeFile(dir, u"calculator.js"_s,
+        WriteFile(dir, u"calculator.js"_s,
                   (script + u"\nconsole.log(JSON.stringify(("_s + cases
                    + u").map(function (c) { return ratingLife.apply(null, c); })));\n"_s)
                       .toUtf8());
