@@ -1,5 +1,9 @@
 #include "CatalogueReloader.h"
 
+#include "ServiceManager.h"
+
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -115,6 +119,9 @@ void CatalogueReloader::run() {
 }
 
 bool CatalogueReloader::reload() {
+    ServiceManager::Reloading();
+    // Ready again whether the new catalogue is served or the old one stays.
+    const auto ready = qScopeGuard([] { ServiceManager::Ready(); });
     try {
         std::optional<CatalogueContents> contents = store_.Read();
         if (!contents)

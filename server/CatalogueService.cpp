@@ -210,9 +210,9 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         const auto record = index_.product(*id);
         if (!record)
             return error(404, "no such product");
-        return {200, "text/html; charset=gb2312",
-                ProductPage::EncodeGb2312(
-                    ProductPage::Html(*record, index_.equivalents(record->product)))};
+        ProductPage::EncodedSheet sheet =
+            ProductPage::Sheet(*record, index_.equivalents(record->product));
+        return {200, std::move(sheet.contentType), std::move(sheet.body)};
     }
     return error(400, "unknown operation");
 }

@@ -1,14 +1,19 @@
 #include "HttpServer.h"
 
+#include "ServiceManager.h"
+
 #include <array>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -110,16 +115,47 @@ void prepare(http::request_parser<http::string_body>& parser) {
     parser.body_limit(MaxBodyBytes);
 }
 
+class Session;
+
+// What the connections share with the server as it stops: whether it
+// drains, and how many are open; the last to close while it drains ends it.
+struct Drain {
+    std::atomic<bool> draining{false};
+    std::atomic<int> open{0};
+    std::function<void()> done;
+};
+
+// An event loop and the connections that live on it, which only its thread
+// touches. The connections go before the set that holds them.
+struct Loop {
+    std::unordered_set<Session*> sessions;
+    asio::io_context context{1};
+};
+
 // One connection: reads a request, answers it, and reads the next while the
-// client keeps the connection.
+// client keeps the connection. While the server drains, an answer says that
+// it closes the connection, and a connection waiting for its next request
+// closes.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, const ServedCatalogue& served, bool log)
+    Session(tcp::socket socket, const ServedCatalogue& served, bool log, Loop& loop, Drain& drain)
         : stream_(std::move(socket))
         , served_(served)
-        , log_(log) {}
+        , log_(log)
+        , loop_(loop)
+        , drain_(drain) {
+        ++drain_.open;
+    }
+    ~Session() {
+        loop_.sessions.erase(this);
+        if (--drain_.open == 0 && drain_.draining)
+            drain_.done();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     void start() {
+        loop_.sessions.insert(this);
         if (log_) {
             beast::error_code ignored;
             remote_ = stream_.socket().remote_endpoint(ignored).address().to_string();
@@ -127,10 +163,18 @@ public:
         read();
     }
 
+    // The server drains: a connection that waits for a request of which
+    // nothing has come closes now.
+    void closeIfIdle() {
+        if (reading_ && buffer_.size() == 0 && !parser_->got_some())
+            stream_.cancel();
+    }
+
 private:
     void read() {
         parser_.emplace();
         prepare(*parser_);
+        reading_ = true;
         stream_.expires_after(IdleTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -139,6 +183,7 @@ private:
     }
 
     void onRead(const beast::error_code& error) {
+        reading_ = false;
         if (error && !isParseError(error)) {
             close();
             return;
@@ -147,7 +192,8 @@ private:
         if (!error) {
             const Request& request = parser_->get();
             answered = answer(*served_.Current(), request,
-                              request.keep_alive() && ++answered_ < MaxRequestsPerConnection);
+                              request.keep_alive() && ++answered_ < MaxRequestsPerConnection
+                                  && !drain_.draining);
             if (log_)
                 std::fprintf(stderr, "%s \"%s %s HTTP/%u.%u\" %d %zu\n", remote_.c_str(),
                              std::string(request.method_string()).c_str(),
@@ -162,7 +208,10 @@ private:
             asio::buffer(out_.body.constData(), std::size_t(out_.body.size()))};
         asio::async_write(stream_, buffers, allThatIsLeft,
                           [self = shared_from_this()](beast::error_code written, std::size_t) {
-                              if (written || !self->out_.keepAlive)
+                              // Draining, a request already come is answered;
+                              // the connection waits for no other.
+                              if (written || !self->out_.keepAlive
+                                  || (self->drain_.draining && self->buffer_.size() == 0))
                                   self->close();
                               else
                                   self->read();
@@ -179,9 +228,12 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     const ServedCatalogue& served_;
     const bool log_;
+    Loop& loop_;
+    Drain& drain_;
     std::string remote_;
     Reply out_;
     int answered_ = 0;
+    bool reading_ = false;
 };
 
 } // namespace
@@ -212,56 +264,94 @@ public:
         return acceptor_.local_endpoint().port();
     }
 
-    void run(int threads) {
+    void run(int threads, std::chrono::seconds drainLimit) {
         // Every connection lives on one of the threads' own event loops.
-        std::vector<std::unique_ptr<asio::io_context>> loops;
+        std::vector<std::unique_ptr<Loop>> loops;
         std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
         for (int i = 0; i < std::max(threads, 1); ++i) {
-            loops.push_back(std::make_unique<asio::io_context>(1));
-            busy.push_back(asio::make_work_guard(*loops.back()));
+            loops.push_back(std::make_unique<Loop>());
+            busy.push_back(asio::make_work_guard(loops.back()->context));
         }
-        asio::signal_set stop(acceptContext_, SIGINT, SIGTERM);
-        stop.async_wait([&](const beast::error_code&, int) {
-            acceptor_.close();
-            retry_.cancel();
+        asio::signal_set signals(acceptContext_, SIGINT, SIGTERM);
+        asio::steady_timer limit(acceptContext_);
+        const auto stop = [&] {
             busy.clear();
             for (const auto& loop : loops)
-                loop->stop();
+                loop->context.stop();
+            acceptContext_.stop();
+        };
+        drain_.done = [&] { asio::post(acceptContext_, stop); };
+        // The first signal drains: no new connection, every request come
+        // answered, every answer begun finished, idle connections closed, for
+        // up to `drainLimit`. A second one ends it at once.
+        signals.async_wait([&](const beast::error_code& error, int) {
+            if (error)
+                return;
+            acceptor_.close();
+            retry_.cancel();
+            ServiceManager::Stopping();
+            drain_.draining = true;
+            if (drain_.open == 0) {
+                stop();
+                return;
+            }
+            for (const auto& loop : loops) {
+                asio::post(loop->context, [&loop = *loop] {
+                    for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
+                        session->closeIfIdle();
+                });
+            }
+            limit.expires_after(drainLimit);
+            limit.async_wait([&](const beast::error_code& expired) {
+                if (!expired) {
+                    std::fprintf(stderr, "catalogue-server: %d connection(s) cut after %llds\n",
+                                 int(drain_.open), static_cast<long long>(drainLimit.count()));
+                    stop();
+                }
+            });
+            signals.async_wait([&](const beast::error_code& again, int) {
+                if (!again)
+                    stop();
+            });
         });
         accept(loops);
         std::vector<std::thread> running;
         for (const auto& loop : loops)
-            running.emplace_back([&loop] { runLogged(*loop); });
+            running.emplace_back([&loop] { runLogged(loop->context); });
         runLogged(acceptContext_);
         for (std::thread& thread : running)
             thread.join();
+        // Connections cut at the end go with their loops, and end nothing.
+        drain_.done = [] {};
+        loops.clear();
     }
 
 private:
-    void accept(const std::vector<std::unique_ptr<asio::io_context>>& loops) {
-        asio::io_context& loop = *loops[next_++ % loops.size()];
-        acceptor_.async_accept(loop, [this, &loops](beast::error_code error, tcp::socket socket) {
-            if (!acceptor_.is_open())
-                return;
-            if (error) {
-                // Out of descriptors or memory: try again a little later
-                // rather than spin.
-                retry_.expires_after(std::chrono::milliseconds(100));
-                retry_.async_wait([this, &loops](const beast::error_code&) {
-                    if (acceptor_.is_open())
-                        accept(loops);
-                });
-                return;
-            }
-            // Responses leave in one write; no delay waiting for more.
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            socket.set_option(asio::socket_base::send_buffer_size(SendBufferBytes), ignored);
-            const auto executor = socket.get_executor();
-            auto session = std::make_shared<Session>(std::move(socket), served_, log_);
-            asio::post(executor, [session] { session->start(); });
-            accept(loops);
-        });
+    void accept(const std::vector<std::unique_ptr<Loop>>& loops) {
+        Loop& loop = *loops[next_++ % loops.size()];
+        acceptor_.async_accept(
+            loop.context, [this, &loops, &loop](beast::error_code error, tcp::socket socket) {
+                if (!acceptor_.is_open())
+                    return;
+                if (error) {
+                    // Out of descriptors or memory: try again a little later
+                    // rather than spin.
+                    retry_.expires_after(std::chrono::milliseconds(100));
+                    retry_.async_wait([this, &loops](const beast::error_code&) {
+                        if (acceptor_.is_open())
+                            accept(loops);
+                    });
+                    return;
+                }
+                // Responses leave in one write; no delay waiting for more.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                socket.set_option(asio::socket_base::send_buffer_size(SendBufferBytes), ignored);
+                auto session =
+                    std::make_shared<Session>(std::move(socket), served_, log_, loop, drain_);
+                asio::post(loop.context, [session] { session->start(); });
+                accept(loops);
+            });
     }
 
     // Runs a loop to its end; a handler that throws is reported and the loop
@@ -283,6 +373,7 @@ private:
     tcp::acceptor acceptor_{acceptContext_};
     asio::steady_timer retry_{acceptContext_};
     std::size_t next_ = 0;
+    Drain drain_;
 };
 
 HttpServer::HttpServer(const ServedCatalogue& served, bool log)
@@ -294,8 +385,8 @@ int HttpServer::Listen(const std::string& host, int port) {
     return impl_->listen(host, port);
 }
 
-void HttpServer::Run(int threads) {
-    impl_->run(threads);
+void HttpServer::Run(int threads, std::chrono::seconds drainLimit) {
+    impl_->run(threads, drainLimit);
 }
 
 std::string AnswerRequest(const CatalogueService& service, std::string_view request) {

@@ -2,6 +2,7 @@
 
 #include "ServedCatalogue.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,8 +24,12 @@ public:
     // Listens on `host`:`port`, a free port for 0; returns the port. Throws
     // std::runtime_error with the system's reason.
     int Listen(const std::string& host, int port);
-    // Serves on `threads` threads until SIGINT or SIGTERM.
-    void Run(int threads);
+    // Serves on `threads` threads until SIGINT or SIGTERM; then drains for
+    // up to `drainLimit`: takes no new connection, answers every request
+    // that has come and finishes every answer begun, closes connections
+    // waiting for their next request, and returns when none is left. A
+    // second signal ends it at once.
+    void Run(int threads, std::chrono::seconds drainLimit);
 
 private:
     class Impl;

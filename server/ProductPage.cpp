@@ -136,9 +136,9 @@ struct IconvCloser {
     void operator()(iconv_t descriptor) const { iconv_close(descriptor); }
 };
 
-} // namespace
-
-QString ProductPage::Html(const ProductRecord& record, const std::vector<ProductRecord>& same) {
+// The sheet's HTML, its meta element naming `charset`.
+QString html(const ProductRecord& record, const std::vector<ProductRecord>& same,
+             const char* charset) {
     const Product& p = record.product;
     const auto row = [](const QString& name, const QString& value) {
         return QStringLiteral("<tr><th>%1</th><td>%2</td></tr>").arg(name, escaped(value));
@@ -163,7 +163,7 @@ QString ProductPage::Html(const ProductRecord& record, const std::vector<Product
         + row(QStringLiteral("重量"), rating(p.mass) + QStringLiteral(" kg"))
         + row(QStringLiteral("产品编号"), QString::number(p.id));
     return QStringLiteral(
-               "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"gb2312\">"
+               "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"%9\">"
                "<title>%1</title><style>"
                "body{font-family:sans-serif;margin:18px 24px;color:#222;background:#fff}"
                "h1{font-size:22px;color:#1c4f9c;margin:0 0 4px}"
@@ -195,24 +195,28 @@ QString ProductPage::Html(const ProductRecord& record, const std::vector<Product
                "</body></html>\n")
         .arg(escaped(title), escaped(p.designation), escaped(record.brandName),
              escaped(record.typeName), rows, BearingDrawing::Svg(record.kind, p.d, p.D, p.B),
-             equivalentsTable(record, same), lifeCalculator(record));
+             equivalentsTable(record, same), lifeCalculator(record), QString::fromLatin1(charset));
 }
 
-QByteArray ProductPage::EncodeGb2312(const QString& html) {
+} // namespace
+
+ProductPage::EncodedSheet ProductPage::Sheet(const ProductRecord& record,
+                                             const std::vector<ProductRecord>& same) {
     const std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser> descriptor(
         iconv_open("GB2312", "UTF-8"));
     if (descriptor.get() == reinterpret_cast<iconv_t>(-1))
-        return html.toUtf8();
+        return {"text/html; charset=utf-8", html(record, same, "utf-8").toUtf8()};
+    const QString text = html(record, same, "gb2312");
     QByteArray out;
-    out.reserve(html.size() * 2);
+    out.reserve(text.size() * 2);
     // Character by character, so that one GB2312 lacks becomes a reference.
-    for (qsizetype i = 0; i < html.size();) {
-        if (html[i].unicode() < 0x80) {
-            out += char(html[i++].unicode());
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].unicode() < 0x80) {
+            out += char(text[i++].unicode());
             continue;
         }
-        const qsizetype length = html[i].isHighSurrogate() && i + 1 < html.size() ? 2 : 1;
-        QByteArray utf8 = html.sliced(i, length).toUtf8();
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QByteArray utf8 = text.sliced(i, length).toUtf8();
         char buffer[8];
         char* input = utf8.data();
         std::size_t inputLeft = std::size_t(utf8.size());
@@ -221,12 +225,12 @@ QByteArray ProductPage::EncodeGb2312(const QString& html) {
         if (iconv(descriptor.get(), &input, &inputLeft, &output, &outputLeft) == std::size_t(-1)) {
             iconv(descriptor.get(), nullptr, nullptr, nullptr, nullptr);
             const char32_t code =
-                length == 2 ? QChar::surrogateToUcs4(html[i], html[i + 1]) : html[i].unicode();
+                length == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
             out += "&#" + QByteArray::number(quint32(code)) + ';';
         } else {
             out.append(buffer, output - buffer);
         }
         i += length;
     }
-    return out;
+    return {"text/html; charset=gb2312", out};
 }

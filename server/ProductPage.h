@@ -12,11 +12,17 @@
 // rating-life calculator, needing nothing from outside.
 namespace ProductPage {
 
-// `same` lists the product's equivalents under other brands.
-QString Html(const ProductRecord& record, const std::vector<ProductRecord>& same);
+// A data sheet as it goes out: its bytes in the charset its content type
+// names.
+struct EncodedSheet {
+    QByteArray contentType;
+    QByteArray body;
+};
 
-// `html` in GB2312; a character that GB2312 lacks becomes a numeric character
-// reference, so that nothing is lost.
-QByteArray EncodeGb2312(const QString& html);
+// The sheet of a product, `same` listing its equivalents under other brands,
+// in GB2312; a character that GB2312 lacks becomes a numeric character
+// reference, so that nothing is lost. Where the system has no GB2312
+// encoder, in UTF-8, and the sheet says so.
+EncodedSheet Sheet(const ProductRecord& record, const std::vector<ProductRecord>& same);
 
 } // namespace ProductPage

@@ -7,6 +7,7 @@
 #include "CatalogueStore.h"
 #include "HttpServer.h"
 #include "ServedCatalogue.h"
+#include "ServiceManager.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,19 +16,29 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <thread>
 
 namespace {
 
-int positiveOption(const QCommandLineParser& parser, const QString& name, int fallback) {
+// A whole-number option from `lowest` to `highest`, or `fallback` when not
+// given; anything else ends the program with exit code 2.
+int numberOption(const QCommandLineParser& parser, const QString& name, int fallback, int lowest,
+                 int highest) {
     if (!parser.isSet(name))
         return fallback;
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
-    if (!ok || value < 0) {
-        std::fprintf(stderr, "catalogue-server: --%s needs a number of 0 or more\n",
-                     qPrintable(name));
+    if (!ok || value < lowest || value > highest) {
+        if (highest == std::numeric_limits<int>::max())
+            std::fprintf(stderr,
+                         "catalogue-server: --%s needs a whole number of %d or more, not \"%s\"\n",
+                         qPrintable(name), lowest, qPrintable(parser.value(name)));
+        else
+            std::fprintf(stderr,
+                         "catalogue-server: --%s needs a whole number from %d to %d, not \"%s\"\n",
+                         qPrintable(name), lowest, highest, qPrintable(parser.value(name)));
         std::exit(2);
     }
     return value;
@@ -139,13 +150,20 @@ int main(int argc, char** argv) {
         {QStringLiteral("export"),
          QStringLiteral("Write the catalogue as a CSV file that --import reads, then end."),
          QStringLiteral("file.csv")},
+        {QStringLiteral("drain-seconds"),
+         QStringLiteral("On SIGTERM or SIGINT, finish the answers begun for up to N seconds "
+                        "before ending (default 30); a second signal ends at once."),
+         QStringLiteral("N")},
         {QStringLiteral("quiet"), QStringLiteral("Write no access log.")},
     });
     parser.process(app);
 
-    const int port = positiveOption(parser, QStringLiteral("port"), 8980);
-    const int generated = positiveOption(parser, QStringLiteral("generate"), 0);
-    const int maxRows = positiveOption(parser, QStringLiteral("max-rows"), 0);
+    constexpr int Unbounded = std::numeric_limits<int>::max();
+    const int port = numberOption(parser, QStringLiteral("port"), 8980, 0, 65535);
+    const int generated = numberOption(parser, QStringLiteral("generate"), 0, 0, Unbounded);
+    const int maxRows = numberOption(parser, QStringLiteral("max-rows"), 0, 1, Unbounded);
+    const int drainSeconds =
+        numberOption(parser, QStringLiteral("drain-seconds"), 30, 1, Unbounded);
     const std::string host = parser.value(QStringLiteral("host")).toStdString();
     const bool importing = parser.isSet(QStringLiteral("import"));
     const bool exporting = parser.isSet(QStringLiteral("export"));
@@ -205,6 +223,8 @@ int main(int argc, char** argv) {
                 boundPort, CatalogueService::PagePath.data(),
                 static_cast<long long>(catalogue.Current()->productCount()));
     std::fflush(stdout);
-    server.Run(int(std::max(1U, std::thread::hardware_concurrency())));
+    ServiceManager::Ready();
+    server.Run(int(std::max(1U, std::thread::hardware_concurrency())),
+               std::chrono::seconds(drainSeconds));
     return 0;
 }

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 
+// The service page the client is built for. A build for another address
+// links a definition of its own, which takes this one's place.
+extern "C" __attribute__((weak)) const char VesztaServicePage[] = VESZTA_SERVICE_PAGE_URL;
+
 namespace {
 
 QByteArray& servicePage() {
-    static QByteArray url = QByteArrayLiteral(VESZTA_SERVICE_PAGE_URL);
+    static QByteArray url(VesztaServicePage);
     return url;
 }
 

@@ -5,7 +5,9 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -117,7 +119,18 @@ struct THttpGetThread::Client {
         transfer.idleTimeout = bounds.idleTimeout;
 
         curl_easy_setopt(h, CURLOPT_URL, url.constData());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        // A server over TLS proves its name with a certificate the system
+        // trusts, or one that OpenSSL's variables point to.
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        for (const auto& [variable, option] : {std::pair{"SSL_CERT_FILE", CURLOPT_CAINFO},
+                                               std::pair{"SSL_CERT_DIR", CURLOPT_CAPATH}}) {
+            if (const QByteArray path = qgetenv(variable); !path.isEmpty())
+                curl_easy_setopt(h, option, path.constData());
+        }
+        char reason[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
         curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
@@ -137,8 +150,16 @@ struct THttpGetThread::Client {
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-        if (curl_easy_perform(h) != CURLE_OK)
+        const CURLcode performed = curl_easy_perform(h);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+        if (performed != CURLE_OK) {
+            // The user sees the failure box; the reason is for whoever
+            // looks after the installation.
+            if (!abandoned)
+                std::fprintf(stderr, "veszta: %s: %s\n", url.constData(),
+                             reason[0] ? reason : curl_easy_strerror(performed));
             return {};
+        }
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200 || status > 299)

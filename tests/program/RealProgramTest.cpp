@@ -5,7 +5,9 @@
 
 #include "CupsProcess.h"
 #include "HttpFetch.h"
+#include "NginxProcess.h"
 #include "ServerProcess.h"
+#include "TestCertificates.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -236,7 +238,10 @@ private:
 // single-instance claim.
 class Veszta {
 public:
-    Veszta(const Desktop& desktop, const QTemporaryDir& runtime, const QStringList& settings = {}) {
+    // `settings` ("NAME=value") join the environment. The program's standard
+    // error is kept for errors() when `keepErrors` is set.
+    Veszta(const Desktop& desktop, const QTemporaryDir& runtime, const QStringList& settings = {},
+           const QString& program = QStringLiteral(VESZTA_BINARY), bool keepErrors = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString& setting : settings)
             environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
@@ -247,8 +252,9 @@ public:
         if (geteuid() == 0)
             environment.insert(u"QTWEBENGINE_CHROMIUM_FLAGS"_s, u"--no-sandbox"_s);
         process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start(QStringLiteral(VESZTA_BINARY), {});
+        process_.setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel
+                                                  : QProcess::ForwardedChannels);
+        process_.start(program, {});
         process_.waitForStarted();
     }
     ~Veszta() {
@@ -267,6 +273,14 @@ public:
     bool running() {
         process_.waitForFinished(0);
         return process_.state() == QProcess::Running;
+    }
+    // What the program has written to standard error so far, after waiting
+    // up to 100 ms for more.
+    QByteArray errors() {
+        process_.setReadChannel(QProcess::StandardError);
+        process_.waitForReadyRead(100);
+        errors_ += process_.readAllStandardError();
+        return errors_;
     }
     // The program's processes: itself and every process it has started, as
     // the browser engine's helpers.
@@ -294,6 +308,7 @@ public:
 
 private:
     QProcess process_;
+    QByteArray errors_;
 };
 
 void signal(const ServerProcess& server, int number) {
@@ -611,6 +626,47 @@ TEST_F(RealProgramDay, PrintedSheetKeepsItsTextWithinItsMargins) {
     EXPECT_GE(at(6), margin);
     EXPECT_LE(at(5) + at(1), at(3) - margin);
     EXPECT_LE(at(6) + at(2), at(4) - margin);
+}
+
+TEST(RealProgramOverTls, SearchesBehindNginxThatProvesItsNameAndRefusesOneThatCannot) {
+    // The client built for https://localhost:8443/Parvik.html, trusting a
+    // test authority; nginx there with a certificate that authority signed.
+    for (const QString& name : {u"localhost"_s, u"other.example"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const Desktop desktop;
+        QTemporaryDir runtime;
+        ServerProcess server;
+        ASSERT_TRUE(server.started()) << server.banner().toStdString();
+        const TestCertificates certificates(name);
+        ASSERT_TRUE(certificates.error().isEmpty()) << certificates.error().toStdString();
+        const NginxProcess nginx(
+            {server.port()}, 30,
+            {8443, certificates.serverCertificate(), certificates.serverKey()});
+        ASSERT_TRUE(nginx.error().isEmpty()) << nginx.error().toStdString();
+        Veszta veszta(desktop, runtime, {u"SSL_CERT_FILE="_s + certificates.certificateAuthority()},
+                      QStringLiteral(VESZTA_HTTPS_BINARY), true);
+
+        if (name == u"localhost") {
+            const QString main = desktop.waitForWindow(MainWindowName);
+            ASSERT_FALSE(main.isEmpty()) << veszta.errors().toStdString();
+            desktop.click(main, SearchButton);
+            ASSERT_TRUE(waitFor([&] { return server.errorOutput(100).contains("T=Search"); }));
+            // A grid with rows has something to export: the save dialog comes.
+            EXPECT_TRUE(waitFor([&] {
+                desktop.keys({u"ctrl+e"_s});
+                return waitFor([&] { return !desktop.windows(u"^导出$"_s).isEmpty(); }, 2000);
+            }));
+            EXPECT_TRUE(desktop.windows(u"^提示$"_s).isEmpty());
+        } else {
+            const QString box = desktop.waitForWindow(u"^提示$"_s);
+            ASSERT_FALSE(box.isEmpty()) << "no failure box";
+            EXPECT_TRUE(waitFor([&] { return veszta.errors().contains("subject name"); }))
+                << veszta.errors().toStdString();
+            desktop.clickOk(box);
+            EXPECT_EQ(veszta.exitCode(), 0);
+            EXPECT_FALSE(server.errorOutput().contains("GET"));
+        }
+    }
 }
 
 TEST(RealProgramOnASmallScreen, MainWindowOpensInsideTheScreenWithEveryControlInReach) {

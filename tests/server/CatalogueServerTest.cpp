@@ -243,6 +243,49 @@ TEST_F(CatalogueServer, InjectionAttemptsLeaveTheCatalogueIntact) {
     EXPECT_EQ(productRows(search({})).size(), before);
 }
 
+TEST(CatalogueServerOptions, NumbersOutOfRangeAreRefusedNeverBent) {
+    const struct {
+        QStringList arguments;
+        const char* error;
+    } cases[] = {
+        {{u"--port"_s, u"70000"_s}, "--port needs a whole number from 0 to 65535, not \"70000\""},
+        {{u"--port=-1"_s}, "--port needs a whole number from 0 to 65535, not \"-1\""},
+        {{u"--port"_s, u"8980x"_s}, "--port needs a whole number from 0 to 65535, not \"8980x\""},
+        {{u"--max-rows"_s, u"0"_s}, "--max-rows needs a whole number of 1 or more, not \"0\""},
+        {{u"--drain-seconds"_s, u"0"_s},
+         "--drain-seconds needs a whole number of 1 or more, not \"0\""},
+        {{u"--drain-seconds"_s, u"99999999999"_s},
+         "--drain-seconds needs a whole number of 1 or more, not \"99999999999\""},
+    };
+    for (const auto& c : cases) {
+        const ServerRun run = RunCatalogueServer(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.error;
+        EXPECT_EQ(run.errors, QByteArray("catalogue-server: ") + c.error + '\n');
+        EXPECT_TRUE(run.output.isEmpty());
+    }
+}
+
+TEST(CatalogueServerOptions, ASheetIsSentInTheCharsetItsHeaderNames) {
+    // On a system without a GB2312 encoder the sheet goes out in UTF-8, and
+    // says so.
+    for (const bool encoder : {true, false}) {
+        const ServerProcess server({u"--quiet"_s}, 0,
+                                   encoder
+                                       ? QStringList()
+                                       : QStringList{u"LD_PRELOAD="_s + QStringLiteral(NO_GB2312),
+                                                     u"ASAN_OPTIONS=verify_asan_link_order=0"_s});
+        ASSERT_TRUE(server.started()) << server.banner().toStdString();
+        const Reply page = get(server, "/Parvik.html?T=Product&ID=100108");
+        const QByteArray charset = encoder ? "gb2312" : "utf-8";
+        EXPECT_EQ(page.contentType, "text/html; charset=" + charset);
+        EXPECT_TRUE(page.body.contains("<meta charset=\"" + charset + "\">"));
+        const QString html = DecodeBody(page.body, page.contentType);
+        EXPECT_FALSE(html.contains(u"\ufffd"_s));
+        EXPECT_TRUE(html.contains(u"深沟球轴承"_s));
+        EXPECT_EQ(page.body.contains("\xe6\xb7\xb1"), !encoder); // 深 in UTF-8
+    }
+}
+
 TEST(CatalogueServerOptions, MaxRowsCutsTheResultWithANote) {
     ServerProcess server({u"--quiet"_s, u"--max-rows"_s, u"5"_s});
     ASSERT_TRUE(server.started());

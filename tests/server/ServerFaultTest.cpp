@@ -1,3 +1,4 @@
+#include "RawConnection.h"
 #include "ServerProcess.h"
 
 #include <QByteArray>
@@ -5,50 +6,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// A raw connection to the server on loopback.
-class Connection {
-public:
-    explicit Connection(int port) {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(quint16(port));
-        connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        const timeval wait{10, 0};
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    }
-    ~Connection() { ::close(socket_); }
-    bool connected() const { return connected_; }
-    // Sends `request` and returns the status line of the answer.
-    QByteArray statusLineFor(const QByteArray& request) {
-        ::send(socket_, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL);
-        QByteArray answer;
-        char buffer[4096];
-        while (!answer.contains("\r\n")) {
-            const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            answer.append(buffer, got);
-        }
-        return answer.left(answer.indexOf("\r\n"));
-    }
-
-private:
-    int socket_ = -1;
-    bool connected_ = false;
-};
 
 class ServerFaults : public testing::Test {
 protected:
@@ -60,9 +23,9 @@ protected:
 };
 
 TEST_F(ServerFaults, IdleConnectionsDoNotKeepOthersWaiting) {
-    std::vector<std::unique_ptr<Connection>> idle;
+    std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 200; ++i) {
-        idle.push_back(std::make_unique<Connection>(server->port()));
+        idle.push_back(std::make_unique<RawConnection>(server->port()));
         ASSERT_TRUE(idle.back()->connected());
     }
     // Answered well before the idle connections time out on the server (5 s).
@@ -86,13 +49,13 @@ TEST_F(ServerFaults, MalformedRequestsGetClientErrors) {
         "GET /" + QByteArray(10000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
     };
     for (const QByteArray& request : requests) {
-        Connection connection(server->port());
+        RawConnection connection(server->port());
         const QByteArray status = connection.statusLineFor(request);
         EXPECT_TRUE(status.startsWith("HTTP/1.1 4"))
             << status.toStdString() << " for " << request.left(60).toStdString();
     }
     // The server still serves.
-    Connection after(server->port());
+    RawConnection after(server->port());
     EXPECT_EQ(after.statusLineFor("GET /Parvik.html?T=GetTypes HTTP/1.1\r\nHost: x\r\n\r\n"),
               "HTTP/1.1 200 OK");
 }

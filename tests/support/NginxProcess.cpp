@@ -16,24 +16,28 @@ int freePort() {
 
 } // namespace
 
-NginxProcess::NginxProcess(const std::vector<int>& serverPorts) {
+NginxProcess::NginxProcess(const std::vector<int>& serverPorts, int failTimeoutSeconds,
+                           const NginxTls& tls) {
     // The free port found may be taken before nginx listens on it: then
     // nginx ends, and another is tried.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        port_ = freePort();
-        error_ = start(serverPorts);
+        port_ = tls.port > 0 ? tls.port : freePort();
+        error_ = start(serverPorts, failTimeoutSeconds, tls);
         if (error_.isEmpty())
             return;
     }
 }
 
-QString NginxProcess::start(const std::vector<int>& serverPorts) {
+QString NginxProcess::start(const std::vector<int>& serverPorts, int failTimeoutSeconds,
+                            const NginxTls& tls) {
     QString upstream;
     for (const int port : serverPorts)
-        upstream +=
-            QStringLiteral("        server 127.0.0.1:%1 max_fails=1 fail_timeout=30s;\n").arg(port);
+        upstream += QStringLiteral("        server 127.0.0.1:%1 max_fails=1 fail_timeout=%2s;\n")
+                        .arg(port)
+                        .arg(failTimeoutSeconds);
     const QString dir = folder_.path();
-    const QString config = QStringLiteral(R"(daemon off;
+    const QString config =
+        QStringLiteral(R"(daemon off;
 worker_processes 1;
 pid %1/nginx.pid;
 error_log %1/error.log;
@@ -46,7 +50,7 @@ http {
 %2        keepalive 32;
     }
     server {
-        listen 127.0.0.1:%3;
+        listen 127.0.0.1:%3%4;
         location / {
             proxy_pass http://catalogue;
             proxy_http_version 1.1;
@@ -56,8 +60,12 @@ http {
     }
 }
 )")
-                               .arg(dir, upstream)
-                               .arg(port_);
+            .arg(dir, upstream)
+            .arg(port_)
+            .arg(tls.port > 0 ? QStringLiteral(" ssl;\n        ssl_certificate %1;\n"
+                                               "        ssl_certificate_key %2")
+                                    .arg(tls.certificate, tls.key)
+                              : QString());
     QFile file(folder_.filePath(QStringLiteral("nginx.conf")));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
         return QStringLiteral("cannot write the nginx configuration");

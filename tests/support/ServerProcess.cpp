@@ -3,7 +3,12 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
-ServerProcess::ServerProcess(const QStringList& arguments, int port) {
+ServerProcess::ServerProcess(const QStringList& arguments, int port,
+                             const QStringList& environment) {
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : environment)
+        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    process_.setProcessEnvironment(variables);
     process_.start(QStringLiteral(CATALOGUE_SERVER),
                    QStringList{QStringLiteral("--port"), QString::number(port)} + arguments);
     const QDeadlineTimer deadline(60000);

@@ -5,10 +5,12 @@
 #include <QStringList>
 
 // catalogue-server started on 127.0.0.1 for one test or suite, on a free port
-// unless one is given; stopped when this goes away.
+// unless one is given, with `environment` ("NAME=value") added to the test's;
+// stopped when this goes away.
 class ServerProcess {
 public:
-    explicit ServerProcess(const QStringList& arguments = {}, int port = 0);
+    explicit ServerProcess(const QStringList& arguments = {}, int port = 0,
+                           const QStringList& environment = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
