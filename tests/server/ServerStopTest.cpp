@@ -10,10 +10,15 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -100,6 +105,52 @@ TEST(ServerStop, EndsAtTheDrainLimitOrASecondSignal) {
         EXPECT_EQ(server.errorOutput().contains("connection(s) cut"), !again)
             << server.errorOutput().toStdString();
     }
+}
+
+// A service manager's notification socket, as systemd gives a Type=notify
+// service: what the service tells, a datagram a message.
+class NotifySocket {
+public:
+    NotifySocket() {
+        socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = dir_.filePath(u"notify"_s).toLocal8Bit();
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        const timeval wait{30, 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~NotifySocket() { ::close(socket_); }
+    NotifySocket(const NotifySocket&) = delete;
+    NotifySocket& operator=(const NotifySocket&) = delete;
+
+    QString path() const { return dir_.filePath(u"notify"_s); }
+    // The next message's first line; empty when none comes in 30 s.
+    QByteArray next() {
+        char buffer[4096];
+        const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
+        return got <= 0 ? QByteArray() : QByteArray(buffer, got).split('\n').constFirst();
+    }
+
+private:
+    QTemporaryDir dir_;
+    int socket_ = -1;
+};
+
+TEST(ServerStop, TellsTheServiceManagerHowItStands) {
+    NotifySocket manager;
+    QTemporaryDir dir;
+    ServerProcess server({u"--quiet"_s, u"--db"_s, dir.filePath(u"catalogue.sqlite"_s)}, 0,
+                         {u"NOTIFY_SOCKET="_s + manager.path()});
+    ASSERT_TRUE(server.started()) << server.banner().toStdString();
+    EXPECT_EQ(manager.next(), "READY=1");
+    signal(server, SIGHUP);
+    EXPECT_EQ(manager.next(), "RELOADING=1");
+    EXPECT_EQ(manager.next(), "READY=1");
+    signal(server, SIGTERM);
+    EXPECT_EQ(manager.next(), "STOPPING=1");
+    EXPECT_EQ(server.exitCode(), 0);
 }
 
 TEST(ServerStop, RestartsBehindNginxUnderLoadLoseNoAnswer) {
