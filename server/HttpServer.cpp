@@ -321,6 +321,11 @@ public:
         runLogged(acceptContext_);
         for (std::thread& thread : running)
             thread.join();
+        // The cancelled accept holds a socket of one of the loops: it ends
+        // here, while the loops stand.
+        acceptor_.close();
+        acceptContext_.restart();
+        acceptContext_.poll();
         // Connections cut at the end go with their loops, and end nothing.
         drain_.done = [] {};
         loops.clear();
