@@ -256,8 +256,8 @@ CatalogueContents read(Database& database, bool withOrders) {
     return contents;
 }
 
-void insert(Database& database, const CatalogueContents& contents,
-            const CatalogueContents::Ids& highest) {
+void insertContents(Database& database, const CatalogueContents& contents,
+                    const CatalogueContents::Ids& highest) {
     database.execute(HighestIds);
     Database::Statement ids(database, "INSERT INTO highest_id VALUES(?, ?, ?)");
     sqlite3_bind_int(ids.get(), 1, highest.brand);
@@ -335,7 +335,7 @@ void SqliteCatalogueStore::Write(const Update& update) {
     database.execute(existing ? ClearedCatalogue : Schema);
     if (!database.counts(TypeKinds))
         database.execute(AddedTypeKinds);
-    insert(database, *next, next->HighestIdsEver(current));
+    insertContents(database, *next, next->HighestIdsEver(current));
     database.execute(Indexes);
     writing.commit();
 }
