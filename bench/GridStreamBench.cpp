@@ -1,7 +1,7 @@
 #include "AllocationMeter.h"
-#include "GridStream.h"
-#include "GridTable.h"
 #include "SampleResult.h"
+#include "protocol/GridStream.h"
+#include "protocol/GridTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "GridStream.h"
-#include "GridTable.h"
 #include "ResultGrid.h"
 #include "SampleResult.h"
+#include "protocol/GridStream.h"
+#include "protocol/GridTable.h"
 
 #include <QApplication>
 #include <QHeaderView>

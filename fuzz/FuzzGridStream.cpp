@@ -2,8 +2,8 @@
 // writer on whatever it loaded: no crash, and the reader takes back every text
 // the writer makes of a cell.
 
-#include "GridStream.h"
-#include "GridTable.h"
+#include "protocol/GridStream.h"
+#include "protocol/GridTable.h"
 
 #include <cstddef>
 #include <cstdint>

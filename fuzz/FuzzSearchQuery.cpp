@@ -2,6 +2,7 @@
 // crash, and every number the rule accepts is a fixed point of the rule.
 
 #include "SearchQuery.h"
+#include "protocol/NumberRule.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "BearingDrawing.h"
 
-#include "SearchQuery.h"
+#include "protocol/NumberRule.h"
 
 #include <QStringList>
 

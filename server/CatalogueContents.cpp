@@ -1,5 +1,7 @@
 #include "CatalogueContents.h"
 
+#include "SampleCatalogue.h"
+
 #include <algorithm>
 
 CatalogueContents CatalogueContents::Sample(int generated) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleCatalogue.h"
+#include "CatalogueModel.h"
 
 #include <QHash>
 #include <QString>

@@ -1,9 +1,10 @@
 #include "CatalogueService.h"
 
-#include "CodeList.h"
-#include "GridTable.h"
 #include "ProductPage.h"
-#include "SearchQuery.h"
+#include "protocol/CodeListText.h"
+#include "protocol/GridTable.h"
+#include "protocol/NumberRule.h"
+#include "protocol/Service.h"
 
 #include <QStringDecoder>
 
@@ -11,12 +12,6 @@
 #include <optional>
 
 namespace {
-
-// What the service hands out as the search template: every placeholder as
-// one query parameter, with the "&" that separates it from "T=Search".
-const char* const SearchTemplate =
-    "&BrandID=$BrandID$&TypeID=$ProductTypeID$&ModelType=$ModelType$&Model=$Model$"
-    "&InnerDia=$InnerDia$&OuterDia=$OuterDia$&Thickness=$Thickness$";
 
 const char* const PlainText = "text/plain; charset=utf-8";
 
@@ -121,10 +116,10 @@ class Request {
 public:
     explicit Request(std::map<QString, QString> parameters)
         : parameters_(std::move(parameters)) {}
-    bool has(const char* name) const { return parameters_.contains(QString::fromLatin1(name)); }
+    bool has(QStringView name) const { return parameters_.contains(name.toString()); }
     // Empty when the request has no such parameter.
-    QString value(const char* name) const {
-        const auto found = parameters_.find(QString::fromLatin1(name));
+    QString value(QStringView name) const {
+        const auto found = parameters_.find(name.toString());
         return found == parameters_.end() ? QString() : found->second;
     }
 
@@ -136,7 +131,7 @@ template <typename Entry>
 ServiceResponse codeList(const std::vector<Entry>& entries) {
     QString body;
     for (const Entry& entry : entries) {
-        body += CodeList::QuotedLine(QString::number(entry.id) + u'=' + entry.name);
+        body += CodeListText::Quoted(QString::number(entry.id) + u'=' + entry.name);
         body += u"\r\n";
     }
     return text(200, body);
@@ -150,42 +145,42 @@ CatalogueService::CatalogueService(CatalogueContents contents, int maxRows)
     , maxRows_(maxRows)
     , brands_(codeList(index_.brands()))
     , types_(codeList(index_.types()))
-    , searchTemplate_(text(200, QString::fromLatin1(SearchTemplate))) {}
+    , searchTemplate_(text(200, Protocol::SearchTemplate())) {}
 
 ServiceResponse CatalogueService::Handle(std::string_view target) const {
     if (target.size() > MaxTargetLength)
         return error(414, "request too long");
     const std::size_t question = target.find('?');
-    if (target.substr(0, question) != PagePath)
+    if (target.substr(0, question) != Protocol::PagePath)
         return error(404, "not found");
     const auto parsed = parseQuery(
         question == std::string_view::npos ? std::string_view() : target.substr(question + 1));
     if (!parsed)
         return error(400, "malformed percent-encoding");
     const Request request(std::move(*parsed));
-    if (!request.has("T"))
+    namespace Operations = Protocol::Operations;
+    if (!request.has(Protocol::Operation))
         return error(400, "missing parameter T");
-    const QString operation = request.value("T");
-
-    if (operation == u"GetBrands")
+    const QString operation = request.value(Protocol::Operation);
+    if (operation == Operations::GetBrands)
         return brands_;
-    if (operation == u"GetTypes")
+    if (operation == Operations::GetTypes)
         return types_;
-    if (operation == u"GetSearchParam")
+    if (operation == Operations::GetSearchParam)
         return searchTemplate_;
 
-    if (operation == u"Search") {
-        for (const char* name :
-             {"BrandID", "TypeID", "ModelType", "Model", "InnerDia", "OuterDia", "Thickness"}) {
-            if (!request.has(name))
+    if (operation == Operations::Search) {
+        using namespace Protocol::SearchParameters;
+        for (const Protocol::SearchParameter& search : InTemplateOrder) {
+            if (!request.has(search.name))
                 return error(400, "missing search parameter");
         }
-        const Choice brand = choiceOf(request.value("BrandID"));
-        const Choice type = choiceOf(request.value("TypeID"));
-        const auto modelType = idOf(request.value("ModelType"));
-        const auto d = dimensionOf(request.value("InnerDia"));
-        const auto D = dimensionOf(request.value("OuterDia"));
-        const auto B = dimensionOf(request.value("Thickness"));
+        const Choice brand = choiceOf(request.value(BrandId.name));
+        const Choice type = choiceOf(request.value(TypeId.name));
+        const auto modelType = idOf(request.value(ModelType.name));
+        const auto d = dimensionOf(request.value(InnerDia.name));
+        const auto D = dimensionOf(request.value(OuterDia.name));
+        const auto B = dimensionOf(request.value(Thickness.name));
         if (!brand.valid || !type.valid || !modelType || *modelType < 1 || *modelType > 4 || !d
             || !D || !B)
             return error(400, "malformed search parameter");
@@ -193,7 +188,7 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         filter.brandId = brand.id;
         filter.typeId = type.id;
         filter.modelField = SearchFilter::ModelField(*modelType);
-        filter.modelPrefix = request.value("Model");
+        filter.modelPrefix = request.value(Model.name);
         filter.d = *d;
         filter.D = *D;
         filter.B = *B;
@@ -201,10 +196,10 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         return {200, PlainText, writer_.Body(index_.search(filter, limit), maxRows_)};
     }
 
-    if (operation == u"Product") {
-        if (!request.has("ID"))
+    if (operation == Operations::Product) {
+        if (!request.has(Protocol::Parameters::ProductId))
             return error(400, "missing parameter ID");
-        const auto id = idOf(request.value("ID"));
+        const auto id = idOf(request.value(Protocol::Parameters::ProductId));
         if (!id)
             return error(400, "malformed product ID");
         const auto record = index_.product(*id);

@@ -20,7 +20,6 @@ struct ServiceResponse {
 // a new service (see ServedCatalogue).
 class CatalogueService {
 public:
-    static constexpr std::string_view PagePath = "/Parvik.html";
     static constexpr std::size_t MaxTargetLength = 2048;
 
     // `maxRows` caps a result; 0 means no cap.

@@ -1,8 +1,8 @@
 #include "ProductPage.h"
 
 #include "BearingDrawing.h"
-#include "CatalogueService.h"
-#include "SearchQuery.h"
+#include "protocol/NumberRule.h"
+#include "protocol/Service.h"
 
 #include <QUrl>
 
@@ -39,9 +39,10 @@ QString lifeRatio(double other, double rated, BearingKind kind) {
 // that it works wherever the sheet is shown; the designation comes along
 // for the tab it opens in the client.
 QString productLink(const Product& product) {
-    return QString::fromLatin1(CatalogueService::PagePath.substr(1))
-           + QStringLiteral("?T=Product&ID=") + QString::number(product.id)
-           + QStringLiteral("&Model=")
+    using namespace Protocol;
+    return QString(PageName) + u'?' + Operation.toString() + u'=' + Operations::Product.toString()
+           + u'&' + Parameters::ProductId.toString() + u'=' + QString::number(product.id) + u'&'
+           + Parameters::Model.toString() + u'='
            + QString::fromLatin1(QUrl::toPercentEncoding(product.designation));
 }
 

@@ -1,7 +1,8 @@
 #include "SearchResultWriter.h"
 
-#include "GridStream.h"
-#include "SearchQuery.h"
+#include "protocol/GridStream.h"
+#include "protocol/NumberRule.h"
+#include "protocol/Service.h"
 
 #include <charconv>
 #include <cstring>
@@ -11,13 +12,15 @@
 
 namespace {
 
-const QString Headers[] = {
+// Each column's header and width, in the order of the protocol's columns.
+const QString Headers[Protocol::ResultColumnCount] = {
     QStringLiteral("序号"),      QStringLiteral("产品编号"),  QStringLiteral("型号"),
     QStringLiteral("品牌"),      QStringLiteral("类型"),      QStringLiteral("内径d(mm)"),
     QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"), QStringLiteral("旧型号"),
     QStringLiteral("品牌型号"),  QStringLiteral("重量(kg)")};
-const int ColumnWidths[] = {40, 70, 110, 120, 110, 70, 70, 70, 90, 130, 70};
-constexpr int Columns = int(std::size(Headers));
+const int ColumnWidths[Protocol::ResultColumnCount] = {40, 70, 110, 120, 110, 70,
+                                                       70, 70, 90,  130, 70};
+constexpr int Columns = Protocol::ResultColumnCount;
 
 // "column," for the columns of a product's cells.
 const QByteArray ColumnPrefixes[] = {"0,", "1,", "2,", "3,", "4,", "5,",
@@ -59,20 +62,22 @@ SearchResultWriter::rendered(CatalogueIndex::Position position) const {
 
     const ProductRecord record = index_.record(position);
     const Product& p = record.product;
-    const QString texts[] = {QString::number(p.id),
-                             p.designation,
-                             record.brandName,
-                             record.typeName,
-                             NumberRule::FormatGeneral(p.d, u"."),
-                             NumberRule::FormatGeneral(p.D, u"."),
-                             NumberRule::FormatGeneral(p.B, u"."),
-                             p.oldDesignation,
-                             p.brandDesignation,
-                             NumberRule::FormatGeneral(p.mass, u".")};
+    QString texts[Protocol::ResultColumnCount];
+    texts[Protocol::ProductId] = QString::number(p.id);
+    texts[Protocol::Designation] = p.designation;
+    texts[Protocol::Brand] = record.brandName;
+    texts[Protocol::Type] = record.typeName;
+    texts[Protocol::Bore] = NumberRule::FormatGeneral(p.d, u".");
+    texts[Protocol::OutsideDiameter] = NumberRule::FormatGeneral(p.D, u".");
+    texts[Protocol::Width] = NumberRule::FormatGeneral(p.B, u".");
+    texts[Protocol::OldDesignation] = p.oldDesignation;
+    texts[Protocol::BrandDesignation] = p.brandDesignation;
+    texts[Protocol::Mass] = NumberRule::FormatGeneral(p.mass, u".");
     auto made = std::make_unique<Rendered>();
-    for (int column = 1; column <= int(std::size(texts)); ++column) {
+    // The row number is written with the row.
+    for (int column = Protocol::ProductId; column < Columns; ++column) {
         // A cell without text has no line.
-        const QByteArray text = encoded(texts[column - 1]);
+        const QByteArray text = encoded(texts[column]);
         if (text.isEmpty())
             continue;
         const QByteArray tail = ',' + text + "\r\n";
@@ -142,7 +147,8 @@ QByteArray SearchResultWriter::Body(const CatalogueIndex::Positions& rows, int m
     }
     // A last row without a product ID, which Show details passes over.
     if (!note.isEmpty()) {
-        const QByteArray line = "2," + QByteArray::number(shown + 1) + ',' + note + "\r\n";
+        const QByteArray line = QByteArray::number(Protocol::Designation) + ','
+                                + QByteArray::number(shown + 1) + ',' + note + "\r\n";
         put(line.constData(), line.size());
     }
     Q_ASSERT(out == body.constData() + body.size());

@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "ServedCatalogue.h"
 #include "ServiceManager.h"
+#include "protocol/Service.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("catalogue-server: serving http://%s:%d%s (%lld products)\n", host.c_str(),
-                boundPort, CatalogueService::PagePath.data(),
+                boundPort, Protocol::PagePath.data(),
                 static_cast<long long>(catalogue.Current()->productCount()));
     std::fflush(stdout);
     ServiceManager::Ready();

@@ -4,11 +4,9 @@
 
 #include <exception>
 
-class CatalogueStore;
-
-// The application object: the catalogue store for every window (Tag), the
-// title its error boxes carry, the request to end the program, and the
-// standard error box for what a handler on the GUI thread throws.
+// The application object: the title its error boxes carry, the request to end
+// the program, and the standard error box for what a handler on the GUI
+// thread throws.
 class Application : public QApplication {
     Q_OBJECT
 
@@ -22,8 +20,6 @@ public:
         return static_cast<Application*>(QCoreApplication::instance());
     }
 
-    // The catalogue store, reachable from any window.
-    CatalogueStore* Tag = nullptr;
     // The caption of the application's error boxes. Kept here rather than as
     // Qt's display name, which the window system would append to every caption.
     QString Title;

@@ -4,12 +4,10 @@
 #include <QString>
 
 // An ordered list of Name=Value lines. Code lists (brands, product types,
-// model types) hold ID=caption lines; their text form, read and written through
-// DelimitedText, is also the format of the service's brand and type bodies.
-//
-// Text form: entries separated by any character from U+0001 to U+0020 (CR
-// being the delimiter written), quoted with '"' when they hold a separator or
-// a quotation mark. Names compare without regard to letter case.
+// model types) hold ID=caption lines, read and written through DelimitedText
+// in the code-list text form (protocol/CodeListText.h), the format of the
+// service's brand and type bodies. Names compare without regard to letter
+// case.
 //
 // Every operation that takes an index throws std::out_of_range for an index
 // outside the list and leaves the list unchanged.
@@ -35,11 +33,6 @@ public:
 
     QString DelimitedText() const;
     void SetDelimitedText(QStringView text);
-
-    // One line as the text form writes it: enclosed in quotation marks, with
-    // every quotation mark inside doubled, when it holds a quotation mark or a
-    // separator.
-    static QString QuotedLine(const QString& line);
 
 private:
     struct Entry {
@@ -68,17 +61,4 @@ public:
     // The line `name` must exist; otherwise std::out_of_range.
     void AttachCodeList(QStringView name, const CodeList* list);
     const CodeList* CodeListOf(QStringView name) const;
-};
-
-// What a search page reads from the store: the lists behind its three choice
-// boxes and the search template. The lists belong to start-up, which keeps
-// them for the whole run.
-struct SearchCatalogue {
-    const CodeList& brands;
-    const CodeList& types;
-    const CodeList& modelTypes;
-    QString searchTemplate;
-
-    // Throws std::out_of_range when a list is not attached.
-    static SearchCatalogue Of(const CatalogueStore& store);
 };

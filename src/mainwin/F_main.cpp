@@ -6,11 +6,9 @@
 #include "Fm_product.h"
 #include "Fm_search.h"
 #include "Fonts.h"
-#include "GridPrintout.h"
 #include "MessageService.h"
 #include "Modality.h"
 #include "PageControl.h"
-#include "ResultTableModel.h"
 #include "Skin.h"
 #include "TabStamp.h"
 
@@ -30,6 +28,7 @@
 #include <QWindow>
 
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -70,9 +69,8 @@ QString TFormMain::Caption() {
            + QStringLiteral(VESZTA_VENDOR_URL);
 }
 
-TFormMain::TFormMain(const CatalogueStore& catalogue, QWidget* parent)
-    : QMainWindow(parent)
-    , catalogue_(catalogue) {
+TFormMain::TFormMain(QWidget* parent)
+    : QMainWindow(parent) {
     setupUi(this);
     setWindowTitle(Caption());
     setFont(Tahoma(11));
@@ -183,174 +181,150 @@ void TFormMain::FormShow() {
     tbtSearchClick();
 }
 
+void TFormMain::SetCatalogue(Catalogue catalogue) {
+    catalogue_ = std::move(catalogue);
+}
+
 void TFormMain::tbtSearchClick() {
-    std::optional<SearchCatalogue> lists;
-    try {
-        lists.emplace(SearchCatalogue::Of(catalogue_));
-    } catch (const std::exception& error) {
-        ShowError(error);
+    if (!catalogue_) {
+        ShowError(std::out_of_range("no catalogue to search"));
         return;
     }
-    const QString stamp = TakeTabStamp();
-    auto* page = new TTabSheet(PageControl);
-    page->setObjectName(QStringLiteral("Tab") + stamp);
-    page->Caption = QStringLiteral("轴承查询");
-    auto* frame = new TFrameSearch(*lists, page);
-    frame->setObjectName(QStringLiteral("FmTab") + stamp);
-    connect(frame->DbGrid, &ResultGrid::DblClickCell, this, &TFormMain::DbGridDblClickCell);
-    connect(frame->DbGrid, &ResultGrid::Loaded, this, &TFormMain::showRowCount);
-    page->SetFrame(frame);
-    PageControl->AddPage(page);
+    TTabSheet* const page = newTabSheet(QStringLiteral("轴承查询"));
+    addPage(page, NewSearchPage(*catalogue_, page));
     PageControl->repaint();
     Skin::ApplyAdapter(this);
 }
 
 void TFormMain::tbtShowInfoClick() {
-    // Acts only on a search page's grid with one selected row that has a
-    // product ID; otherwise does nothing and says nothing.
-    TTabSheet* const active = PageControl->ActivePage();
-    const auto* const search = active ? qobject_cast<TFrameSearch*>(active->Frame()) : nullptr;
-    const std::optional<TFrameSearch::Product> product =
-        search ? search->SelectedProduct() : std::nullopt;
-    if (product)
+    // Acts only on a page with a selected product, a search page's grid
+    // with one selected row that has a product ID; otherwise does nothing
+    // and says nothing.
+    const Page* const frame = activeFrame();
+    if (const std::optional<ProductChoice> product =
+            frame ? frame->SelectedProduct() : std::nullopt)
         openProductPage(product->id, product->designation);
 }
 
 void TFormMain::openProductPage(const QString& id, const QString& designation) {
+    TTabSheet* const page = newTabSheet(designation + QStringLiteral(" 信息"));
+    addPage(page, NewProductPage(id, page));
+    Skin::ApplyAdapter(this);
+}
+
+TTabSheet* TFormMain::newTabSheet(const QString& caption) {
     const QString stamp = TakeTabStamp();
     auto* page = new TTabSheet(PageControl);
     page->setObjectName(QStringLiteral("Tab") + stamp);
-    page->Caption = designation + QStringLiteral(" 信息");
-    auto* frame = new TFrameProduct(page);
-    frame->setObjectName(QStringLiteral("FmTab") + stamp);
-    connect(frame, &TFrameProduct::ProductRequested, this, &TFormMain::openProductPage);
+    page->Caption = caption;
+    return page;
+}
+
+void TFormMain::addPage(TTabSheet* page, Page* frame) {
+    frame->setObjectName(QStringLiteral("Fm") + page->objectName());
+    connect(frame, &Page::ShowDetailsRequested, this, &TFormMain::DbGridDblClickCell);
+    connect(frame, &Page::ProductRequested, this, &TFormMain::openProductPage);
+    connect(frame, &Page::RowCountChanged, this, &TFormMain::showRowCount);
     page->SetFrame(frame);
     PageControl->AddPage(page);
-    frame->LoadProduct(id);
-    Skin::ApplyAdapter(this);
+    frame->Start();
 }
 
 void TFormMain::DbGridDblClickCell() {
     tbtShowInfoClick();
 }
 
-QWidget* TFormMain::pageWithContent(Purpose purpose) const {
+Page* TFormMain::pageReadyFor(Purpose purpose) const {
     const QString what =
         purpose == Purpose::Print ? QStringLiteral("打印") : QStringLiteral("导出");
-    TTabSheet* const active = PageControl->ActivePage();
-    // A grid without text prints as the empty form it is, but is no file.
-    const auto* const search = active ? qobject_cast<TFrameSearch*>(active->Frame()) : nullptr;
-    if (!active
-        || (purpose == Purpose::Export && search && !search->DbGrid->resultModel()->hasText())) {
-        MessageService::Instance()->Show(QStringLiteral("提示"),
-                                         QStringLiteral("目前无可用于%1的信息！").arg(what),
-                                         MessageService::Icon::None);
-        return nullptr;
-    }
-    auto* const product = qobject_cast<TFrameProduct*>(active->Frame());
-    if (product && !product->CanPrint()) {
+    Page* const frame = activeFrame();
+    const Page::Readiness readiness = !frame                      ? Page::Readiness::Empty
+                                      : purpose == Purpose::Print ? frame->PrintReadiness()
+                                                                  : frame->ExportReadiness();
+    switch (readiness) {
+    case Page::Readiness::Ready:
+        return frame;
+    case Page::Readiness::Loading:
         MessageService::Instance()->Show(QStringLiteral("提示"),
                                          QStringLiteral("数据加载未完成，暂时无法%1！").arg(what),
                                          MessageService::Icon::None);
         return nullptr;
+    case Page::Readiness::Empty:
+        break;
     }
-    return active->Frame();
+    MessageService::Instance()->Show(QStringLiteral("提示"),
+                                     QStringLiteral("目前无可用于%1的信息！").arg(what),
+                                     MessageService::Icon::None);
+    return nullptr;
 }
 
 void TFormMain::tbtPrintClick() {
-    QWidget* const frame = pageWithContent(Purpose::Print);
-    if (auto* product = qobject_cast<TFrameProduct*>(frame))
-        product->PrintWithDialog();
-    if (auto* search = qobject_cast<TFrameSearch*>(frame)) {
-        try {
-            GridPrintout::PrintOnDefaultPrinter(*search->DbGrid);
-        } catch (const std::exception& error) {
-            ShowError(error);
-        }
-    }
+    if (Page* const frame = pageReadyFor(Purpose::Print))
+        frame->Print();
 }
 
 void TFormMain::mmPreviewClick() {
-    QWidget* const frame = pageWithContent(Purpose::Print);
+    Page* const frame = pageReadyFor(Purpose::Print);
     if (!frame)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    if (qobject_cast<TFrameProduct*>(frame))
-        printer.setPageLayout(TFrameProduct::SheetPageLayout());
+    frame->PreparePreview(printer);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("打印预览"));
     preview.resize(size());
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [frame](QPrinter* target) {
-        if (auto* product = qobject_cast<TFrameProduct*>(frame))
-            product->PrintAndWait(target);
-        if (auto* search = qobject_cast<TFrameSearch*>(frame)) {
-            try {
-                GridPrintout::Print(*search->DbGrid, *target, QDateTime::currentDateTime());
-            } catch (const std::exception& error) {
-                ShowError(error);
-            }
-        }
-    });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, frame,
+            [frame](QPrinter* target) { frame->PrintPreview(*target); });
     Modality::Exec(preview);
 }
 
 void TFormMain::tbtExportClick() {
-    QWidget* const frame = pageWithContent(Purpose::Export);
+    Page* const frame = pageReadyFor(Purpose::Export);
     if (!frame)
         return;
-    const bool isSearch = qobject_cast<TFrameSearch*>(frame);
-    const QString csv = QStringLiteral("CSV 文件 (*.csv)");
-    const QString pdf = QStringLiteral("PDF 文件 (*.pdf)");
-    const auto suffixOf = [&](const QString& filter) {
-        return filter == pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
+    const QList<Export::Format> formats = frame->ExportFormats();
+    const auto filterOf = [](Export::Format format) {
+        return format == Export::Format::Pdf ? QStringLiteral("PDF 文件 (*.pdf)")
+                                             : QStringLiteral("CSV 文件 (*.csv)");
+    };
+    const auto suffixOf = [](Export::Format format) {
+        return format == Export::Format::Pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
+    };
+    QStringList filters;
+    for (const Export::Format format : formats)
+        filters << filterOf(format);
+    const auto formatOfFilter = [&](const QString& filter) {
+        return formats.value(filters.indexOf(filter), formats.constFirst());
     };
     QFileDialog dialog(this, QStringLiteral("导出"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(isSearch ? QStringList{csv, pdf} : QStringList{pdf});
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
-    dialog.setDefaultSuffix(suffixOf(dialog.nameFilters().constFirst()));
+    dialog.setNameFilters(filters);
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        dialog.setDefaultSuffix(suffixOf(formatOfFilter(filter)));
+    });
+    dialog.setDefaultSuffix(suffixOf(formats.constFirst()));
     dialog.setDirectory(exportFolder_.isEmpty()
                             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                             : exportFolder_);
-    dialog.selectFile(Export::FileNameFor(PageControl->ActivePage()->Caption,
-                                          isSearch ? Export::Format::Csv : Export::Format::Pdf));
+    dialog.selectFile(
+        Export::FileNameFor(PageControl->ActivePage()->Caption, formats.constFirst()));
     if (Modality::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     exportFolder_ = QFileInfo(path).absolutePath();
     // A name typed with either suffix says the format; otherwise the filter does.
-    QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != u"pdf" && suffix != u"csv")
-        suffix = suffixOf(dialog.selectedNameFilter());
-    const Export::Format format = suffix == u"pdf" ? Export::Format::Pdf : Export::Format::Csv;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    Export::Format format = formatOfFilter(dialog.selectedNameFilter());
+    for (const Export::Format offered : formats) {
+        if (suffix == suffixOf(offered))
+            format = offered;
+    }
     ExportActivePage(path, format);
 }
 
 void TFormMain::ExportActivePage(const QString& path, Export::Format format) {
-    QWidget* const frame = pageWithContent(Purpose::Export);
-    try {
-        if (auto* product = qobject_cast<TFrameProduct*>(frame)) {
-            product->PrintToPdf([path](const QByteArray& document) {
-                try {
-                    if (document.isEmpty())
-                        throw std::runtime_error("导出失败：无法生成数据表的 PDF 文档");
-                    Export::WriteFile(path, document);
-                } catch (const std::exception& error) {
-                    ShowError(error);
-                }
-            });
-        }
-        if (auto* search = qobject_cast<TFrameSearch*>(frame)) {
-            if (format == Export::Format::Pdf)
-                Export::WriteGridPdf(*search->DbGrid, path, QDateTime::currentDateTime());
-            else
-                Export::WriteCsv(*search->DbGrid->resultModel(), path);
-        }
-    } catch (const std::exception& error) {
-        ShowError(error);
-    }
+    if (Page* const frame = pageReadyFor(Purpose::Export))
+        frame->ExportTo(path, format);
 }
 
 void TFormMain::tbtAboutClick() {
@@ -370,10 +344,15 @@ void TFormMain::mmCloseClick() {
     PageControl->CloseActivePage();
 }
 
-void TFormMain::showRowCount() {
+Page* TFormMain::activeFrame() const {
     TTabSheet* const active = PageControl->ActivePage();
-    auto* const search = active ? qobject_cast<TFrameSearch*>(active->Frame()) : nullptr;
-    RowCountPanel->setVisible(search);
-    if (search)
-        RowCountPanel->setText(QStringLiteral("共 %1 条").arg(search->DbGrid->ProductRowCount()));
+    return active ? active->Frame() : nullptr;
+}
+
+void TFormMain::showRowCount() {
+    const Page* const frame = activeFrame();
+    const std::optional<int> rows = frame ? frame->RowCount() : std::nullopt;
+    RowCountPanel->setVisible(rows.has_value());
+    if (rows)
+        RowCountPanel->setText(QStringLiteral("共 %1 条").arg(*rows));
 }

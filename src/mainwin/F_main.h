@@ -1,12 +1,16 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "Export.h"
 #include "ui_F_main.h"
 
 #include <QMainWindow>
 
-class CatalogueStore;
+#include <optional>
+
+class Page;
 class QLabel;
+class TTabSheet;
 
 // The main window: menu, tool bar, the tabbed workspace of search and product
 // pages, and the status bar. Each command is one action, shared by its menu
@@ -18,10 +22,12 @@ public:
     // The caption, also the key of the single-instance check.
     static QString Caption();
 
-    // New search pages read their lists from `catalogue`, which start-up
-    // fills before the window is first shown.
-    explicit TFormMain(const CatalogueStore& catalogue, QWidget* parent = nullptr);
+    explicit TFormMain(QWidget* parent = nullptr);
     ~TFormMain() override;
+
+    // What new search pages list and fill; start-up sets it before the
+    // window is first shown.
+    void SetCatalogue(Catalogue catalogue);
 
     QLabel* StatusPanel;
     // The active search page's row count, "共 N 条".
@@ -42,9 +48,9 @@ public Q_SLOTS:
     // Asks for a file and writes the active page to it: a search page's table
     // as CSV or PDF, a product page's data sheet as PDF.
     void tbtExportClick();
-    // Writes the active page to `path`; a product page's sheet is written
-    // when the browser has made its PDF. Failures are shown in the standard
-    // error box.
+    // Writes the active page to `path` in `format`, one its kind offers; a
+    // product page's sheet is written when the browser has made its PDF.
+    // Failures are shown in the standard error box.
     void ExportActivePage(const QString& path, Export::Format format);
     // The vendor's web site in the user's web browser.
     void tbtAboutClick();
@@ -70,12 +76,18 @@ private:
     void openProductPage(const QString& id, const QString& designation);
     void showRowCount();
     enum class Purpose { Print, Export };
-    // The active page's frame if it has something to print or export;
-    // otherwise says why not ("目前无可用于打印的信息！" and the like) and
-    // returns null.
-    QWidget* pageWithContent(Purpose purpose) const;
+    // The active page, if it has something to print or export; otherwise
+    // says why not ("目前无可用于打印的信息！" and the like) and returns null.
+    Page* pageReadyFor(Purpose purpose) const;
+    // The active page's frame; none without an active page.
+    Page* activeFrame() const;
+    // A tab sheet named after a new tab stamp.
+    TTabSheet* newTabSheet(const QString& caption);
+    // Puts `frame` on `page`, named after it, and `page` at the end of the
+    // workspace, then starts the frame.
+    void addPage(TTabSheet* page, Page* frame);
 
-    const CatalogueStore& catalogue_;
+    std::optional<Catalogue> catalogue_;
     bool shown_ = false;
     // Where the last export went, for the next one.
     QString exportFolder_;

@@ -1,6 +1,6 @@
 #include "PageControl.h"
 
-#include "BusyPage.h"
+#include "Page.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,11 +27,8 @@ TTabSheet::TTabSheet(QWidget* owner)
     layout()->setContentsMargins(0, 0, 0, 0);
 }
 
-QWidget* TTabSheet::Frame() const {
-    return findChild<QWidget*>(QStringLiteral("Fm") + objectName(), Qt::FindDirectChildrenOnly);
-}
-
-void TTabSheet::SetFrame(QWidget* frame) {
+void TTabSheet::SetFrame(Page* frame) {
+    frame_ = frame;
     layout()->addWidget(frame);
 }
 
@@ -61,7 +58,7 @@ void TPageControl::SetActivePage(TTabSheet* page) {
         return;
     active_ = page;
     stack_->setCurrentWidget(page ? static_cast<QWidget*>(page) : empty_);
-    if (auto* frame = page ? qobject_cast<BusyPage*>(page->Frame()) : nullptr;
+    if (Page* const frame = page ? page->Frame() : nullptr;
         frame && frame->isEnabled() && !frame->isAncestorOf(window()->focusWidget()))
         frame->TakeKeyboard();
     update();
@@ -78,7 +75,7 @@ void TPageControl::CloseActivePage() {
     const QList<TTabSheet*> after = visiblePages();
     layoutTabs();
     SetActivePage(after.isEmpty() ? nullptr : after[std::min(place, after.size() - 1)]);
-    if (auto* frame = qobject_cast<BusyPage*>(closed->Frame()))
+    if (Page* const frame = closed->Frame())
         frame->Close();
     update();
 }

@@ -6,7 +6,10 @@
 
 class QStackedWidget;
 
-// A page of the workspace: a tab with a caption, holding one frame.
+class Page;
+
+// A page of the workspace: a tab with a caption, holding one frame, named
+// "Fm" followed by the page's name.
 class TTabSheet : public QWidget {
     Q_OBJECT
 
@@ -17,10 +20,12 @@ public:
     // False once the page's tab has been closed; nothing shows it again.
     bool TabVisible = true;
 
-    // The page's frame: its direct child named "Fm" followed by the page's name.
-    QWidget* Frame() const;
-    // Makes `frame` the page's child, filling it.
-    void SetFrame(QWidget* frame);
+    Page* Frame() const { return frame_; }
+    // Makes `frame` the page's frame and child, filling it.
+    void SetFrame(Page* frame);
+
+private:
+    Page* frame_ = nullptr;
 };
 
 // The tabbed workspace: tabs in as many rows as they need above the active

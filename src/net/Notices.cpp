@@ -3,6 +3,7 @@
 #include "MessageService.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
@@ -168,11 +169,7 @@ bool Registry::send(NoticeHandle handle, const std::function<void(NoticeTarget&)
     call->work = [this, handle, &notice](const CallPointer& running) {
         // Marked done even when the handler throws, so that the sender never
         // waits for a handler that has ended.
-        struct Finish {
-            Registry* registry;
-            const CallPointer& call;
-            ~Finish() { registry->finish(call); }
-        } finish{this, running};
+        const auto finish = qScopeGuard([this, &running] { this->finish(running); });
         NoticeTarget* target = nullptr;
         {
             const std::lock_guard guard(mutex_);

@@ -11,15 +11,6 @@
 // until the window has handled it on the GUI thread. A notice to a handle that
 // is gone is lost at once, and so is every notice once the application has
 // begun to quit.
-//
-// The kinds of notice keep the numbers of the window messages they stand for.
-constexpr uint WM_USER = 0x0400;
-// The splash's new alpha, 1 to 255; 0 closes the splash.
-constexpr uint WM_FADE = WM_USER + 1;
-// Started: the request has begun. Data: the fetched text is delivered.
-constexpr uint WM_TASK_DATA = WM_USER + 2;
-// The request failed.
-constexpr uint WM_TASK_FAILED = WM_USER + 3;
 
 // Identifies a notice target for as long as it lives; never reused.
 using NoticeHandle = quint64;
@@ -36,14 +27,14 @@ public:
 
     NoticeHandle Handle() const { return handle_; }
 
-    // WM_FADE.
+    // The splash's new alpha, 1 to 255; 0 closes the splash.
     virtual void FadeNotice(int /*alpha*/) {}
-    // WM_TASK_DATA, started.
+    // The request has begun.
     virtual void TaskStartedNotice() {}
-    // WM_TASK_DATA, data: the sender's text, which lives until the handler
-    // returns; the handler copies what it keeps.
+    // The fetched text: the sender's, which lives until the handler returns;
+    // the handler copies what it keeps.
     virtual void TaskDataNotice(const QString& /*text*/) {}
-    // WM_TASK_FAILED.
+    // The request failed.
     virtual void TaskFailedNotice() {}
 
 private:

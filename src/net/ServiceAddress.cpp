@@ -1,6 +1,7 @@
 #include "ServiceAddress.h"
 
 #include "BuildConfig.h"
+#include "protocol/Service.h"
 
 #include <QUrlQuery>
 
@@ -49,7 +50,7 @@ QByteArray percentEncode(QStringView text, Keep keep) {
 
 QByteArray request(QStringView operation, QStringView inserted = {}) {
     QString address = QString::fromUtf8(ServicePageUrl());
-    address += u"?T=";
+    address += u'?' + Protocol::Operation.toString() + u'=';
     address += operation;
     address += inserted;
     return EncodeAddress(address);
@@ -66,34 +67,37 @@ void SetServicePageUrl(const QByteArray& url) {
 }
 
 QByteArray BrandsAddress() {
-    return request(u"GetBrands");
+    return request(Protocol::Operations::GetBrands);
 }
 
 QByteArray TypesAddress() {
-    return request(u"GetTypes");
+    return request(Protocol::Operations::GetTypes);
 }
 
 QByteArray SearchParamAddress() {
-    return request(u"GetSearchParam");
+    return request(Protocol::Operations::GetSearchParam);
 }
 
 QByteArray SearchAddress(QStringView queryText) {
-    return request(u"Search", queryText);
+    return request(Protocol::Operations::Search, queryText);
 }
 
 QByteArray ProductAddress(QStringView productId) {
-    return request(u"Product&ID=", EncodeQueryValue(productId));
+    return request(Protocol::Operations::Product, u'&' + Protocol::Parameters::ProductId.toString()
+                                                      + u'=' + EncodeQueryValue(productId));
 }
 
 std::optional<ProductLink> ProductOfLink(const QUrl& link) {
     const QUrlQuery query(link);
-    ProductLink product{query.queryItemValue(QStringLiteral("ID"), QUrl::FullyDecoded),
-                        query.queryItemValue(QStringLiteral("Model"), QUrl::FullyDecoded)};
+    ProductLink product{
+        query.queryItemValue(Protocol::Parameters::ProductId.toString(), QUrl::FullyDecoded),
+        query.queryItemValue(Protocol::Parameters::Model.toString(), QUrl::FullyDecoded)};
     const bool decimal = !product.id.isEmpty()
                          && std::all_of(product.id.cbegin(), product.id.cend(),
                                         [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (link.fileName() != QUrl(QString::fromUtf8(ServicePageUrl())).fileName()
-        || query.queryItemValue(QStringLiteral("T")) != u"Product" || !decimal)
+        || query.queryItemValue(Protocol::Operation.toString()) != Protocol::Operations::Product
+        || !decimal)
         return std::nullopt;
     return product;
 }

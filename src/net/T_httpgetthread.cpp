@@ -183,8 +183,6 @@ void THttpGetThread::Execute() {
         Body = Http->get(Url);
         if (Body.isEmpty())
             FireHttpError(HttpFailureMessage);
-        else if (OnHttpDone)
-            OnHttpDone(this);
     } catch (...) {
         FireHttpError(HttpFailureMessage);
     }
@@ -203,11 +201,10 @@ void THttpGetThread::FireHttpError(const QString& message) {
     }
 }
 
-QString HttpGet(const QByteArray& url, HttpErrorEvent onError, HttpDoneEvent onDone) {
+QString HttpGet(const QByteArray& url, HttpErrorEvent onError) {
     THttpGetThread worker;
     worker.Url = url;
     worker.OnHttpError = std::move(onError);
-    worker.OnHttpDone = std::move(onDone);
     worker.Execute();
     return worker.Body;
 }

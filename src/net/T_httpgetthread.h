@@ -11,8 +11,6 @@
 // Called on the HTTP worker's thread when a request fails, with the worker as
 // sender and the message for the user.
 using HttpErrorEvent = std::function<void(QObject* sender, const QString& message)>;
-// Called on the HTTP worker's thread when a request has succeeded.
-using HttpDoneEvent = std::function<void(QObject* sender)>;
 
 // Bounds on every request, so that no server can hold a worker forever or fill
 // the memory.
@@ -45,7 +43,6 @@ public:
     QByteArray Url;
     QString Body;
     HttpErrorEvent OnHttpError;
-    HttpDoneEvent OnHttpDone;
 
     // Fetches Url into Body; reports a failure through OnHttpError.
     void Execute();
@@ -60,4 +57,4 @@ private:
 // Fetches `url` and returns the body as text, or an empty text after a
 // failure, which `onError` has reported before HttpGet returns. Blocks its
 // caller, so it is called only from task threads.
-QString HttpGet(const QByteArray& url, HttpErrorEvent onError, HttpDoneEvent onDone = {});
+QString HttpGet(const QByteArray& url, HttpErrorEvent onError);

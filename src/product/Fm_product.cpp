@@ -28,15 +28,15 @@ QPageLayout standardLayout(const QPrinter& printer) {
 
 } // namespace
 
-TFrameProduct::TFrameProduct(QWidget* owner)
-    : BusyPage(owner) {
+TFrameProduct::TFrameProduct(QWidget* owner, QString productId)
+    : Page(owner)
+    , productId_(std::move(productId)) {
     setupUi(this);
     setFont(Tahoma(11));
     pMain->setPalette(QPalette(Qt::white));
     mainDesign_ = pMain->size();
     SetLoadingPanel(pLoading, lbLoading);
-    connect(WebBrowser, &ProductBrowser::ProductLinkClicked, this,
-            &TFrameProduct::ProductRequested);
+    connect(WebBrowser, &ProductBrowser::ProductLinkClicked, this, &Page::ProductRequested);
     // A page process that dies takes its print with it; the next one may go.
     connect(WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
         if (printJob_) {
@@ -51,6 +51,42 @@ TFrameProduct::~TFrameProduct() = default;
 void TFrameProduct::LoadProduct(const QString& productId) {
     WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
     new TThreadProduct(Handle(), productId);
+}
+
+void TFrameProduct::Start() {
+    LoadProduct(productId_);
+}
+
+Page::Readiness TFrameProduct::PrintReadiness() const {
+    return CanPrint() ? Readiness::Ready : Readiness::Loading;
+}
+
+void TFrameProduct::Print() {
+    PrintWithDialog();
+}
+
+void TFrameProduct::PreparePreview(QPrinter& printer) const {
+    printer.setPageLayout(SheetPageLayout());
+}
+
+void TFrameProduct::PrintPreview(QPrinter& printer) {
+    PrintAndWait(&printer);
+}
+
+QList<Export::Format> TFrameProduct::ExportFormats() const {
+    return {Export::Format::Pdf};
+}
+
+void TFrameProduct::ExportTo(const QString& path, Export::Format) {
+    PrintToPdf([path](const QByteArray& document) {
+        try {
+            if (document.isEmpty())
+                throw std::runtime_error("导出失败：无法生成数据表的 PDF 文档");
+            Export::WriteFile(path, document);
+        } catch (const std::exception& error) {
+            ShowError(error);
+        }
+    });
 }
 
 void TFrameProduct::resizeEvent(QResizeEvent* event) {
@@ -132,6 +168,10 @@ void TFrameProduct::printOn(QPrinter& printer, std::function<void()> done) {
 
 void TFrameProduct::PrintToPdf(std::function<void(const QByteArray&)> done) {
     WebBrowser->page()->printToPdf(std::move(done), SheetPageLayout());
+}
+
+Page* NewProductPage(const QString& productId, QWidget* owner) {
+    return new TFrameProduct(owner, productId);
 }
 
 TThreadProduct::TThreadProduct(NoticeHandle target, const QString& productId)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BusyPage.h"
+#include "Page.h"
 #include "TaskThread.h"
 #include "ui_Fm_product.h"
 
@@ -12,12 +12,14 @@
 class QPrinter;
 
 // A product page's frame: the product's data sheet in an embedded browser,
-// with a loading panel while it is fetched.
-class TFrameProduct : public BusyPage, public Ui::FrameProduct {
+// with a loading panel while it is fetched. It prints and exports the sheet
+// as the browser makes it, a PDF.
+class TFrameProduct : public Page, public Ui::FrameProduct {
     Q_OBJECT
 
 public:
-    explicit TFrameProduct(QWidget* owner = nullptr);
+    // A page for `productId`, which Start loads.
+    explicit TFrameProduct(QWidget* owner = nullptr, QString productId = {});
     ~TFrameProduct() override;
 
     // Blanks the browser and starts the worker that fetches the data sheet.
@@ -39,9 +41,13 @@ public:
     // empty when the browser could not make one.
     void PrintToPdf(std::function<void(const QByteArray&)> done);
 
-Q_SIGNALS:
-    // The sheet's link to another product was clicked.
-    void ProductRequested(const QString& id, const QString& designation);
+    void Start() override;
+    Readiness PrintReadiness() const override;
+    void Print() override;
+    void PreparePreview(QPrinter& printer) const override;
+    void PrintPreview(QPrinter& printer) override;
+    QList<Export::Format> ExportFormats() const override;
+    void ExportTo(const QString& path, Export::Format format) override;
 
 protected:
     // The sheet's panel keeps its size on the form while the page has room
@@ -56,11 +62,15 @@ private:
     // Draws the sheet on `printer` in its layout, then runs `done`.
     void printOn(QPrinter& printer, std::function<void()> done);
 
+    const QString productId_;
     QSize mainDesign_;
     std::unique_ptr<QPrinter> printer_;
     quint64 printJob_ = 0; // the print running, 0 for none
     quint64 lastPrintJob_ = 0;
 };
+
+// A new product page for `productId`, as Show details makes it.
+Page* NewProductPage(const QString& productId, QWidget* owner);
 
 // The product worker: its start notice goes out from the constructor, on the
 // creating thread, before the thread starts.

@@ -1,17 +1,22 @@
 #include "Fm_search.h"
 
 #include "Application.h"
+#include "DelimitedText.h"
 #include "Fonts.h"
+#include "GridPrintout.h"
 #include "MessageService.h"
 #include "ResultTableModel.h"
 #include "SearchQuery.h"
 #include "ServiceAddress.h"
+#include "protocol/Service.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPdfWriter>
 
-TFrameSearch::TFrameSearch(SearchCatalogue catalogue, QWidget* owner)
-    : BusyPage(owner)
+TFrameSearch::TFrameSearch(Catalogue catalogue, QWidget* owner)
+    : Page(owner)
     , catalogue_(std::move(catalogue)) {
     setupUi(this);
     setFont(Tahoma(11));
@@ -23,7 +28,7 @@ TFrameSearch::TFrameSearch(SearchCatalogue catalogue, QWidget* owner)
     for (const auto& [box, list] :
          {std::pair<QComboBox*, const CodeList*>{cbBrand, &catalogue_.brands},
           {cbType, &catalogue_.types},
-          {cbModelType, &catalogue_.modelTypes}}) {
+          {cbModelType, &catalogue_.designationKinds}}) {
         for (int i = 0; i < list->Count(); ++i)
             box->addItem(list->ValueFromIndex(i));
         box->setCurrentIndex(0);
@@ -38,33 +43,83 @@ TFrameSearch::TFrameSearch(SearchCatalogue catalogue, QWidget* owner)
             rowDesign_.emplace_back(control, control->geometry());
     }
     connect(btSearch, &QPushButton::clicked, this, &TFrameSearch::btSearchClick);
+    connect(DbGrid, &ResultGrid::DblClickCell, this, &Page::ShowDetailsRequested);
+    connect(DbGrid, &ResultGrid::Loaded, this, &Page::RowCountChanged);
 }
 
 TFrameSearch::~TFrameSearch() = default;
 
-std::optional<TFrameSearch::Product> TFrameSearch::SelectedProduct() const {
+void TFrameSearch::Print() {
+    try {
+        GridPrintout::PrintOnDefaultPrinter(*DbGrid);
+    } catch (const std::exception& error) {
+        ShowError(error);
+    }
+}
+
+void TFrameSearch::PrintPreview(QPrinter& printer) {
+    try {
+        GridPrintout::Print(*DbGrid, printer, QDateTime::currentDateTime());
+    } catch (const std::exception& error) {
+        ShowError(error);
+    }
+}
+
+Page::Readiness TFrameSearch::ExportReadiness() const {
+    return DbGrid->resultModel()->hasText() ? Readiness::Ready : Readiness::Empty;
+}
+
+QList<Export::Format> TFrameSearch::ExportFormats() const {
+    return {Export::Format::Csv, Export::Format::Pdf};
+}
+
+void TFrameSearch::ExportTo(const QString& path, Export::Format format) {
+    try {
+        if (format == Export::Format::Csv) {
+            Export::WriteFile(path, DelimitedText::Csv(DbGrid->resultModel()->rowsTexts()));
+            return;
+        }
+        const QDateTime printedAt = QDateTime::currentDateTime();
+        Export::WriteWith(path, [&](QIODevice& file) {
+            QPdfWriter writer(&file);
+            writer.setCreator(QStringLiteral("Veszta"));
+            GridPrintout::Print(*DbGrid, writer, printedAt);
+        });
+    } catch (const std::exception& error) {
+        ShowError(error);
+    }
+}
+
+std::optional<ProductChoice> TFrameSearch::SelectedProduct() const {
     if (IsClosed() || DbGrid->SelectedRowCount() != 1)
         return std::nullopt;
     const ResultTableModel& model = *DbGrid->resultModel();
     const int row = DbGrid->FirstSelectedRow();
-    Product product{model.cellText(ResultTableModel::ProductIdColumn, row),
-                    model.cellText(ResultTableModel::DesignationColumn, row)};
+    ProductChoice product{model.cellText(Protocol::ProductId, row),
+                          model.cellText(Protocol::Designation, row)};
     if (product.id.isEmpty())
         return std::nullopt;
     return product;
+}
+
+std::optional<int> TFrameSearch::RowCount() const {
+    if (IsClosed())
+        return std::nullopt;
+    return DbGrid->ProductRowCount();
 }
 
 void TFrameSearch::btSearchClick() {
     if (IsClosed())
         return;
     try {
-        const SearchCriteria criteria{catalogue_.brands.Names(cbBrand->currentIndex()),
-                                      catalogue_.types.Names(cbType->currentIndex()),
-                                      catalogue_.modelTypes.Names(cbModelType->currentIndex()),
-                                      txModel->text(),
-                                      txInnerDia->text(),
-                                      txOuterDia->text(),
-                                      txThickness->text()};
+        const SearchCriteria criteria{
+            catalogue_.brands.Names(cbBrand->currentIndex()),
+            catalogue_.types.Names(cbType->currentIndex()),
+            catalogue_.designationKinds.Names(cbModelType->currentIndex()),
+            txModel->text(),
+            txInnerDia->text(),
+            txOuterDia->text(),
+            txThickness->text()};
         const SearchQuery query =
             BuildSearchQuery(catalogue_.searchTemplate, criteria, QLocale::system().decimalPoint());
         if (query.invalidField) {
@@ -115,7 +170,10 @@ void TFrameSearch::ForgetControls() {
 }
 
 TThreadSearch::TThreadSearch(NoticeHandle target, const QString& queryText)
-    : FetchTask(target, SearchAddress(queryText), StartNotice::FromRun)
-    , QueryText(queryText) {
+    : FetchTask(target, SearchAddress(queryText), StartNotice::FromRun) {
     start();
+}
+
+Page* NewSearchPage(Catalogue catalogue, QWidget* owner) {
+    return new TFrameSearch(std::move(catalogue), owner);
 }

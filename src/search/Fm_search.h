@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BusyPage.h"
-#include "CodeList.h"
+#include "Catalogue.h"
+#include "Page.h"
 #include "TaskThread.h"
 #include "ui_Fm_search.h"
 
@@ -10,24 +10,27 @@
 #include <vector>
 
 // A search page's frame: the criteria in one row, the result grid below, and
-// a loading panel over the grid while a search runs.
-class TFrameSearch : public BusyPage, public Ui::FrameSearch {
+// a loading panel over the grid while a search runs. It prints its grid on
+// the default printer, and exports it as CSV or as the printout in PDF.
+class TFrameSearch : public Page, public Ui::FrameSearch {
     Q_OBJECT
 
 public:
-    // A product of the result, as Show details opens it.
-    struct Product {
-        QString id;
-        QString designation;
-    };
-
     // The choice boxes list the catalogue's brands, types and model types.
-    explicit TFrameSearch(SearchCatalogue catalogue, QWidget* owner = nullptr);
+    explicit TFrameSearch(Catalogue catalogue, QWidget* owner = nullptr);
     ~TFrameSearch() override;
 
+    void Print() override;
+    void PrintPreview(QPrinter& printer) override;
+    // A grid without text prints as the empty form it is, but is no file.
+    Readiness ExportReadiness() const override;
+    QList<Export::Format> ExportFormats() const override;
+    void ExportTo(const QString& path, Export::Format format) override;
     // The selected row's product, if one row is selected and it names one;
     // none on a closed page.
-    std::optional<Product> SelectedProduct() const;
+    std::optional<ProductChoice> SelectedProduct() const override;
+    // The rows that name a product.
+    std::optional<int> RowCount() const override;
 
 public Q_SLOTS:
     // Builds the query from the criteria and starts a search worker; shows
@@ -46,7 +49,7 @@ protected:
     void ForgetControls() override;
 
 private:
-    const SearchCatalogue catalogue_;
+    const Catalogue catalogue_;
     // Where the form puts the controls.
     QRect gridDesign_;
     QPoint loadingDesign_;
@@ -58,6 +61,7 @@ private:
 class TThreadSearch : public FetchTask {
 public:
     TThreadSearch(NoticeHandle target, const QString& queryText);
-
-    const QString QueryText;
 };
+
+// A new search page, as New search makes it.
+Page* NewSearchPage(Catalogue catalogue, QWidget* owner);

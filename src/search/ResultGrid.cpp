@@ -3,6 +3,7 @@
 #include "DelimitedText.h"
 #include "Fonts.h"
 #include "ResultTableModel.h"
+#include "protocol/Service.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -165,24 +167,21 @@ ResultGrid::ResultGrid(QWidget* parent)
         corner->installEventFilter(this);
     }
     applyLayout();
-    horizontalHeader()->setDefaultSectionSize(DesignColumnWidth);
+    horizontalHeader()->setDefaultSectionSize(GridTable::DesignColumnWidth);
 }
 
 ResultGrid::~ResultGrid() = default;
 
 void ResultGrid::LoadResult(const QString& body) {
     setUpdatesEnabled(false);
-    struct Resume {
-        ResultGrid* grid;
-        ~Resume() {
-            grid->sizeToContent();
-            grid->applyLayout();
-            if (grid->model_->rowCount() > 0)
-                grid->setCurrentIndex(grid->model_->index(0, 0));
-            grid->setUpdatesEnabled(true);
-            Q_EMIT grid->Loaded();
-        }
-    } resume{this};
+    const auto resume = qScopeGuard([this] {
+        sizeToContent();
+        applyLayout();
+        if (model_->rowCount() > 0)
+            setCurrentIndex(model_->index(0, 0));
+        setUpdatesEnabled(true);
+        Q_EMIT Loaded();
+    });
     // A new result stands in the order it came in.
     {
         const QSignalBlocker blocker(horizontalHeader());
@@ -236,7 +235,7 @@ int ResultGrid::ProductRowCount() const {
     const GridTable& table = model_->table();
     int rows = 0;
     table.forEachCell([&rows, &table](int column, int row, QStringView) {
-        if (column == ResultTableModel::ProductIdColumn && row >= table.fixedRows())
+        if (column == Protocol::ProductId && row >= table.fixedRows())
             ++rows;
     });
     return rows;

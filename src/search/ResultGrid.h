@@ -16,7 +16,6 @@ class ResultGrid : public QTableView {
 public:
     static constexpr int Padding = 5;    // around a cell's text, after a load
     static constexpr int TextOffset = 2; // from the cell's left edge to its text
-    static constexpr int DesignColumnWidth = 63;
     static constexpr int DesignRowHeight = 22;
 
     explicit ResultGrid(QWidget* parent = nullptr);

@@ -1,7 +1,10 @@
 #include "ResultTableModel.h"
 
-#include "GridStream.h"
 #include "RowOrder.h"
+#include "protocol/GridStream.h"
+#include "protocol/Service.h"
+
+#include <QScopeGuard>
 
 ResultTableModel::ResultTableModel(QObject* parent)
     : QAbstractTableModel(parent) {}
@@ -16,10 +19,7 @@ void ResultTableModel::clearCells() {
 void ResultTableModel::load(const QString& body) {
     beginResetModel();
     // The model is reset also when reading fails half-way.
-    struct End {
-        ResultTableModel* model;
-        ~End() { model->endResetModel(); }
-    } end{this};
+    const auto end = qScopeGuard([this] { endResetModel(); });
     restoreLoadedOrder();
     GridStream::Read(body, table_);
 }
@@ -53,7 +53,8 @@ void ResultTableModel::sort(int column, Qt::SortOrder order) {
         return;
     std::vector<int> sorted;
     if (column >= 0)
-        sorted = RowOrder::Sorted(table_, column + table_.fixedColumns(), order, ProductIdColumn);
+        sorted =
+            RowOrder::Sorted(table_, column + table_.fixedColumns(), order, Protocol::ProductId);
     Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
     std::vector<int> fromTableRows;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridTable.h"
+#include "protocol/GridTable.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -17,12 +17,6 @@ class ResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    // The grid column that holds a row's product ID; rows without one are
-    // notes, not products.
-    static constexpr int ProductIdColumn = 1;
-    // The grid column that holds a product's designation.
-    static constexpr int DesignationColumn = 2;
-
     explicit ResultTableModel(QObject* parent = nullptr);
 
     const GridTable& table() const { return table_; }

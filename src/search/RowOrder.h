@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GridTable.h"
+#include "protocol/GridTable.h"
 
 #include <QStringView>
 #include <Qt>

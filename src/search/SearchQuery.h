@@ -34,14 +34,3 @@ struct SearchQuery {
 // a placeholder typed into the model text is still filled by a later step.
 SearchQuery BuildSearchQuery(const QString& searchTemplate, const SearchCriteria& criteria,
                              QStringView decimalSeparator);
-
-// The rule a dimension edit's text must pass: empty means "0"; otherwise a
-// decimal number no larger in magnitude than 1.7E308, written back in general
-// format with 15 significant digits.
-namespace NumberRule {
-
-std::optional<double> Parse(QStringView text, QStringView decimalSeparator);
-QString FormatGeneral(double value, QStringView decimalSeparator);
-std::optional<QString> Apply(QStringView text, QStringView decimalSeparator);
-
-} // namespace NumberRule

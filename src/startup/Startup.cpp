@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Application.h"
+#include "Catalogue.h"
 #include "CodeList.h"
 #include "F_main.h"
 #include "F_splash.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::chrono::seconds QuitGrace{3};
 
 void runApplication(Application& app, CatalogueStore& store, CodeList& brands, CodeList& types) {
-    app.Tag = &store;
 
     SingleInstance instance(TFormMain::Caption());
     if (!instance.Claim()) {
@@ -35,11 +35,13 @@ void runApplication(Application& app, CatalogueStore& store, CodeList& brands, C
     }
     app.Title = Application::DefaultTitle;
 
-    TFormMain main(store);
+    TFormMain main;
     instance.SetWindow(&main);
     RunBootstrapPhase(store, brands, types);
     if (app.Terminated())
         return;
+    // From here on the catalogue travels as a value.
+    main.SetCatalogue(Catalogue::Of(store));
     main.show();
     app.exec();
 }

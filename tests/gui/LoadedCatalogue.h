@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Application.h"
+#include "Catalogue.h"
 #include "CodeList.h"
 #include "F_splash.h"
 #include "ServiceAddress.h"
@@ -10,7 +11,7 @@
 #include <QTest>
 
 // The catalogue store as a successful start-up leaves it, filled from the
-// service page in use, and made the application's.
+// service page in use.
 struct LoadedCatalogue {
     CatalogueStore store;
     CodeList brands;
@@ -23,9 +24,7 @@ struct LoadedCatalogue {
         store.Add(QStringLiteral("Types=") + HttpGet(TypesAddress(), {}));
         store.Add(QStringLiteral("SearchParam=") + HttpGet(SearchParamAddress(), {}));
         AttachCodeLists(store, brands, types);
-        Application::instance()->Tag = &store;
     }
-    ~LoadedCatalogue() { Application::instance()->Tag = nullptr; }
 };
 
 inline bool waitFor(const std::function<bool()>& condition, int ms = 15000) {

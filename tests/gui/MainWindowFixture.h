@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         SetServicePageUrl(server->pageUrl());
         catalogue = std::make_unique<LoadedCatalogue>();
-        window = std::make_unique<TFormMain>(catalogue->store);
+        window = std::make_unique<TFormMain>();
+        window->SetCatalogue(Catalogue::Of(catalogue->store));
         window->show();
     }
     void TearDown() override {

@@ -169,7 +169,8 @@ TEST_F(MainWindow, DoubleClickClosesExactlyTheTabItLandsOn) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(captions[test.tab].toStdString() + ", spot " + std::to_string(int(test.spot)));
-        window = std::make_unique<TFormMain>(catalogue->store);
+        window = std::make_unique<TFormMain>();
+        window->SetCatalogue(Catalogue::Of(catalogue->store));
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         pages().Pages().first()->Caption = captions[0];

@@ -40,7 +40,7 @@ protected:
     }
 
     std::unique_ptr<TFrameSearch> newPage() {
-        auto page = std::make_unique<TFrameSearch>(SearchCatalogue::Of(catalogue->store));
+        auto page = std::make_unique<TFrameSearch>(Catalogue::Of(catalogue->store));
         page->show();
         return page;
     }

@@ -228,28 +228,6 @@ TEST_F(HttpGetTest, UnusableAddressesFail) {
     }
 }
 
-TEST_F(HttpGetTest, DoneHandlerRunsOnSuccessOnly) {
-    Server server({Server::send(Server::response("HTTP/1.1 200 OK", "", "ok"))});
-    QObject* doneSender = nullptr;
-    int errors = 0;
-    const QString body = HttpGet(
-        server.url(), [&](QObject*, const QString&) { ++errors; },
-        [&](QObject* sender) { doneSender = sender; });
-    EXPECT_EQ(body, u"ok"_s);
-    EXPECT_NE(doneSender, nullptr);
-    EXPECT_EQ(errors, 0);
-}
-
-TEST_F(HttpGetTest, ThrowingDoneHandlerReportsAnErrorAndKeepsTheBody) {
-    Server server({Server::send(Server::response("HTTP/1.1 200 OK", "", "kept"))});
-    QStringList errors;
-    const QString body = HttpGet(
-        server.url(), [&](QObject*, const QString& message) { errors << message; },
-        [](QObject*) { throw std::runtime_error("done handler failed"); });
-    EXPECT_EQ(body, u"kept"_s);
-    EXPECT_EQ(errors, QStringList{u"获取远程数据失败！"_s});
-}
-
 TEST_F(HttpGetTest, ThrowingErrorHandlerIsCalledOnce) {
     Server server({Server::send(Server::response("HTTP/1.1 404 Not Found", "", ""))});
     int calls = 0;

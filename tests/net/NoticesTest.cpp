@@ -16,12 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-TEST(Notices, MessageNumbers) {
-    EXPECT_EQ(WM_FADE, 1025u);
-    EXPECT_EQ(WM_TASK_DATA, 1026u);
-    EXPECT_EQ(WM_TASK_FAILED, 1027u);
-}
-
 TEST(Notices, FromTheGuiThreadTheTargetHandlesTheNoticeAtOnce) {
     NoticeRecorder target;
     EXPECT_TRUE(SendTaskStarted(target.Handle()));

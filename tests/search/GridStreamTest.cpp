@@ -1,7 +1,7 @@
-#include "GridStream.h"
+#include "protocol/GridStream.h"
 
-#include "GridTable.h"
 #include "QtPrinters.h"
+#include "protocol/GridTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "SearchQuery.h"
 
 #include "QtPrinters.h"
+#include "protocol/NumberRule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "CharsetDecoder.h"
 #include "CodeList.h"
-#include "GridStream.h"
-#include "GridTable.h"
 #include "HttpFetch.h"
 #include "QtPrinters.h"
 #include "SearchQuery.h"
 #include "ServerProcess.h"
 #include "ServiceAddress.h"
+#include "protocol/GridStream.h"
+#include "protocol/GridTable.h"
 
 #include <QDir>
 #include <QTemporaryDir>

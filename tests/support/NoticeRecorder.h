@@ -13,44 +13,45 @@
 // text a data notice carries and the thread it was handled on.
 class NoticeRecorder : public NoticeTarget {
 public:
+    enum class Kind { Fade, Started, Data, Failed };
     struct Notice {
-        uint message;
-        quintptr wParam;
+        Kind kind;
+        int alpha; // of a fade
         QString text;
         QThread* thread;
 
         bool operator==(const Notice& other) const {
-            return message == other.message && wParam == other.wParam && text == other.text;
+            return kind == other.kind && alpha == other.alpha && text == other.text;
         }
         friend void PrintTo(const Notice& n, std::ostream* os) {
-            *os << "{" << n.message << ", " << n.wParam << ", ";
+            *os << "{" << int(n.kind) << ", " << n.alpha << ", ";
             PrintTo(n.text, os);
             *os << "}";
         }
     };
 
-    void FadeNotice(int alpha) override { record(WM_FADE, quintptr(alpha), {}); }
-    void TaskStartedNotice() override { record(WM_TASK_DATA, 0, {}); }
-    void TaskDataNotice(const QString& text) override { record(WM_TASK_DATA, 1, text); }
-    void TaskFailedNotice() override { record(WM_TASK_FAILED, 0, {}); }
+    void FadeNotice(int alpha) override { record(Kind::Fade, alpha, {}); }
+    void TaskStartedNotice() override { record(Kind::Started, 0, {}); }
+    void TaskDataNotice(const QString& text) override { record(Kind::Data, 0, text); }
+    void TaskFailedNotice() override { record(Kind::Failed, 0, {}); }
 
     std::vector<Notice> notices;
     std::function<void()> onNotice;
 
 private:
-    void record(uint message, quintptr wParam, const QString& text) {
-        notices.push_back({message, wParam, text, QThread::currentThread()});
+    void record(Kind kind, int alpha, const QString& text) {
+        notices.push_back({kind, alpha, text, QThread::currentThread()});
         if (onNotice)
             onNotice();
     }
 };
 
 inline NoticeRecorder::Notice started() {
-    return {WM_TASK_DATA, 0, {}, nullptr};
+    return {NoticeRecorder::Kind::Started, 0, {}, nullptr};
 }
 inline NoticeRecorder::Notice delivered(const QString& text) {
-    return {WM_TASK_DATA, 1, text, nullptr};
+    return {NoticeRecorder::Kind::Data, 0, text, nullptr};
 }
 inline NoticeRecorder::Notice failed() {
-    return {WM_TASK_FAILED, 0, {}, nullptr};
+    return {NoticeRecorder::Kind::Failed, 0, {}, nullptr};
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
-class ResultGrid;
-class ResultTableModel;
+#include <functional>
+
+class QIODevice;
 
 // Writing a page's contents to a file the user has chosen. Every file is
 // written atomically: it appears whole under its name, or an earlier file of
@@ -15,11 +15,9 @@ namespace Export {
 
 enum class Format { Csv, Pdf };
 
-// A result's rows as displayed, the header row first, as a CSV file.
-void WriteCsv(const ResultTableModel& result, const QString& path);
-// The grid's printout as a PDF document.
-void WriteGridPdf(const ResultGrid& grid, const QString& path, const QDateTime& printedAt);
 void WriteFile(const QString& path, const QByteArray& bytes);
+// The file as `write` fills the device it is given.
+void WriteWith(const QString& path, const std::function<void(QIODevice&)>& write);
 
 // A file name for a page's caption: characters that cannot stand in a file
 // name become "-".

@@ -1,4 +1,4 @@
-#include "GridTable.h"
+#include "protocol/GridTable.h"
 
 #include <algorithm>
 #include <stdexcept>

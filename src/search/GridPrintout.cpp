@@ -1,9 +1,9 @@
 #include "GridPrintout.h"
 
 #include "BuildConfig.h"
-#include "GridTable.h"
 #include "ResultGrid.h"
 #include "ResultTableModel.h"
+#include "protocol/GridTable.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "GridStream.h"
+#include "protocol/GridStream.h"
 
-#include "GridTable.h"
+#include "protocol/GridTable.h"
 
 #include <QStringBuilder>
 

@@ -1,13 +1,7 @@
 #include "Export.h"
 
-#include "DelimitedText.h"
-#include "GridPrintout.h"
-#include "ResultGrid.h"
-#include "ResultTableModel.h"
-
 #include <QDir>
 #include <QFileInfo>
-#include <QPdfWriter>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -44,17 +38,9 @@ void Export::WriteFile(const QString& path, const QByteArray& bytes) {
     commit(file, path);
 }
 
-void Export::WriteCsv(const ResultTableModel& result, const QString& path) {
-    WriteFile(path, DelimitedText::Csv(result.rowsTexts()));
-}
-
-void Export::WriteGridPdf(const ResultGrid& grid, const QString& path, const QDateTime& printedAt) {
+void Export::WriteWith(const QString& path, const std::function<void(QIODevice&)>& write) {
     QSaveFile file(path);
-    {
-        QPdfWriter writer(&opened(file, path));
-        writer.setCreator(QStringLiteral("Veszta"));
-        GridPrintout::Print(grid, writer, printedAt);
-    }
+    write(opened(file, path));
     commit(file, path);
 }
 

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringView>
+
+#include <string_view>
+
+// The catalogue service's contract, spelt once for the client and the
+// server: the page, its operations and their parameters, the search
+// template with its placeholders, and what each column of a search result
+// holds. Every request is a GET of the page with "T=" and the operation.
+namespace Protocol {
+
+// Where the service answers; a client is built for the page's whole address.
+inline constexpr std::string_view PagePath = "/Parvik.html";
+// The page's name, as a link in a data sheet names it.
+inline constexpr QLatin1String PageName{PagePath.data() + 1, qsizetype(PagePath.size() - 1)};
+
+// The parameter that names the operation.
+inline constexpr QStringView Operation = u"T";
+
+namespace Operations {
+// The brand list and the product-type list, in the code-list text form.
+inline constexpr QStringView GetBrands = u"GetBrands";
+inline constexpr QStringView GetTypes = u"GetTypes";
+// The search template.
+inline constexpr QStringView GetSearchParam = u"GetSearchParam";
+// The filled template follows the operation; the answer is a grid stream.
+inline constexpr QStringView Search = u"Search";
+// A product's data sheet, HTML, by its ID.
+inline constexpr QStringView Product = u"Product";
+} // namespace Operations
+
+// A search parameter: its name in a query, and what stands for its value in
+// the search template.
+struct SearchParameter {
+    QStringView name;
+    QStringView placeholder;
+};
+
+// The parameters of a search. A client fills the template's placeholders,
+// matching case.
+namespace SearchParameters {
+inline constexpr SearchParameter BrandId{u"BrandID", u"$BrandID$"};
+inline constexpr SearchParameter TypeId{u"TypeID", u"$ProductTypeID$"};
+inline constexpr SearchParameter ModelType{u"ModelType", u"$ModelType$"};
+// The designation typed.
+inline constexpr SearchParameter Model{u"Model", u"$Model$"};
+inline constexpr SearchParameter InnerDia{u"InnerDia", u"$InnerDia$"};
+inline constexpr SearchParameter OuterDia{u"OuterDia", u"$OuterDia$"};
+inline constexpr SearchParameter Thickness{u"Thickness", u"$Thickness$"};
+// In the order the template holds them.
+inline constexpr SearchParameter InTemplateOrder[] = {BrandId,  TypeId,   ModelType, Model,
+                                                      InnerDia, OuterDia, Thickness};
+} // namespace SearchParameters
+
+// The parameters of a product's data sheet.
+namespace Parameters {
+inline constexpr QStringView ProductId = u"ID";
+// In a data sheet's link to a product, its designation, for the tab the
+// link opens.
+inline constexpr QStringView Model = SearchParameters::Model.name;
+} // namespace Parameters
+
+// The search template the service hands out: every parameter with its
+// placeholder, each after the "&" that joins it to "T=Search".
+QString SearchTemplate();
+
+// The columns of a search result, after the fixed one that numbers the rows.
+// A row without a product ID is a note, not a product.
+enum ResultColumn : int {
+    RowNumber,
+    ProductId,
+    Designation,
+    Brand,
+    Type,
+    Bore,
+    OutsideDiameter,
+    Width,
+    OldDesignation,
+    BrandDesignation,
+    Mass,
+    ResultColumnCount
+};
+
+} // namespace Protocol
