@@ -1,5 +1,7 @@
 #include "CupsProcess.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -34,15 +36,11 @@ CupsProcess::CupsProcess() {
 }
 
 CupsProcess::~CupsProcess() {
-    process_.terminate();
-    if (!process_.waitForFinished(10000))
-        process_.kill();
-    process_.waitForFinished(10000);
+    EndChild(process_);
 }
 
 QByteArray CupsProcess::log() const {
-    QFile file(folder_.filePath(QStringLiteral("error_log")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return WrittenFile(folder_.filePath(QStringLiteral("error_log")));
 }
 
 QString CupsProcess::start() {

@@ -1,5 +1,7 @@
 #include "NginxProcess.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTcpServer>
@@ -89,13 +91,9 @@ http {
 }
 
 NginxProcess::~NginxProcess() {
-    process_.terminate();
-    if (!process_.waitForFinished(10000))
-        process_.kill();
-    process_.waitForFinished(10000);
+    EndChild(process_);
 }
 
 QByteArray NginxProcess::errorLog() const {
-    QFile log(folder_.filePath(QStringLiteral("error.log")));
-    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    return WrittenFile(folder_.filePath(QStringLiteral("error.log")));
 }

@@ -1,5 +1,7 @@
 #include "ServerProcess.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
@@ -28,10 +30,7 @@ ServerProcess::ServerProcess(const QStringList& arguments, int port,
 }
 
 ServerProcess::~ServerProcess() {
-    process_.terminate();
-    if (!process_.waitForFinished(10000))
-        process_.kill();
-    process_.waitForFinished(10000);
+    EndChild(process_);
 }
 
 int ServerProcess::exitCode() {
