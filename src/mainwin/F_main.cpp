@@ -282,16 +282,9 @@ void TFormMain::tbtExportClick() {
     if (!frame)
         return;
     const QList<Export::Format> formats = frame->ExportFormats();
-    const auto filterOf = [](Export::Format format) {
-        return format == Export::Format::Pdf ? QStringLiteral("PDF 文件 (*.pdf)")
-                                             : QStringLiteral("CSV 文件 (*.csv)");
-    };
-    const auto suffixOf = [](Export::Format format) {
-        return format == Export::Format::Pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
-    };
     QStringList filters;
     for (const Export::Format format : formats)
-        filters << filterOf(format);
+        filters << Export::NameFilter(format);
     const auto formatOfFilter = [&](const QString& filter) {
         return formats.value(filters.indexOf(filter), formats.constFirst());
     };
@@ -300,9 +293,9 @@ void TFormMain::tbtExportClick() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-        dialog.setDefaultSuffix(suffixOf(formatOfFilter(filter)));
+        dialog.setDefaultSuffix(Export::Suffix(formatOfFilter(filter)));
     });
-    dialog.setDefaultSuffix(suffixOf(formats.constFirst()));
+    dialog.setDefaultSuffix(Export::Suffix(formats.constFirst()));
     dialog.setDirectory(exportFolder_.isEmpty()
                             ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                             : exportFolder_);
@@ -312,11 +305,12 @@ void TFormMain::tbtExportClick() {
         return;
     const QString path = dialog.selectedFiles().constFirst();
     exportFolder_ = QFileInfo(path).absolutePath();
-    // A name typed with either suffix says the format; otherwise the filter does.
+    // A name typed with an offered format's suffix says the format; otherwise
+    // the filter does.
     const QString suffix = QFileInfo(path).suffix().toLower();
     Export::Format format = formatOfFilter(dialog.selectedNameFilter());
     for (const Export::Format offered : formats) {
-        if (suffix == suffixOf(offered))
+        if (suffix == Export::Suffix(offered))
             format = offered;
     }
     ExportActivePage(path, format);

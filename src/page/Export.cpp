@@ -31,6 +31,15 @@ void commit(QSaveFile& file, const QString& path) {
 
 } // namespace
 
+QString Export::Suffix(Format format) {
+    return format == Format::Pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
+}
+
+QString Export::NameFilter(Format format) {
+    return format == Format::Pdf ? QStringLiteral("PDF 文件 (*.pdf)")
+                                 : QStringLiteral("CSV 文件 (*.csv)");
+}
+
 void Export::WriteFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (opened(file, path).write(bytes) != bytes.size())
@@ -52,5 +61,5 @@ QString Export::FileNameFor(const QString& caption, Format format) {
     }
     if (name.isEmpty() || name.startsWith(u'.'))
         name.prepend(QStringLiteral("导出"));
-    return name + (format == Format::Pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv"));
+    return name + u'.' + Suffix(format);
 }

@@ -15,6 +15,11 @@ namespace Export {
 
 enum class Format { Csv, Pdf };
 
+// A format's file name suffix, "csv" or "pdf", and the file dialog's filter
+// for it.
+QString Suffix(Format format);
+QString NameFilter(Format format);
+
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The file as `write` fills the device it is given.
 void WriteWith(const QString& path, const std::function<void(QIODevice&)>& write);

@@ -26,7 +26,6 @@ namespace {
 constexpr std::chrono::seconds QuitGrace{3};
 
 void runApplication(Application& app, CatalogueStore& store, CodeList& brands, CodeList& types) {
-
     SingleInstance instance(TFormMain::Caption());
     if (!instance.Claim()) {
         MessageService::Instance()->Show(QStringLiteral("警告"), QStringLiteral("程序已经运行！"),
