@@ -201,8 +201,7 @@ void TFormMain::tbtShowInfoClick() {
     // with one selected row that has a product ID; otherwise does nothing
     // and says nothing.
     const Page* const frame = activeFrame();
-    if (const std::optional<ProductChoice> product =
-            frame ? frame->SelectedProduct() : std::nullopt)
+    if (const std::optional<NamedProduct> product = frame ? frame->SelectedProduct() : std::nullopt)
         openProductPage(product->id, product->designation);
 }
 

@@ -87,9 +87,9 @@ QByteArray ProductAddress(QStringView productId) {
                                                       + u'=' + EncodeQueryValue(productId));
 }
 
-std::optional<ProductLink> ProductOfLink(const QUrl& link) {
+std::optional<NamedProduct> ProductOfLink(const QUrl& link) {
     const QUrlQuery query(link);
-    ProductLink product{
+    NamedProduct product{
         query.queryItemValue(Protocol::Parameters::ProductId.toString(), QUrl::FullyDecoded),
         query.queryItemValue(Protocol::Parameters::Model.toString(), QUrl::FullyDecoded)};
     const bool decimal = !product.id.isEmpty()

@@ -24,13 +24,15 @@ QByteArray SearchParamAddress();
 QByteArray SearchAddress(QStringView queryText);
 QByteArray ProductAddress(QStringView productId);
 
-// A product that a link in a data sheet names: the service page's file with
-// "T=Product" and a decimal ID, and "Model" with the product's designation.
-struct ProductLink {
+// A product as the client names it: its ID for the service, its designation
+// for the tab that shows it.
+struct NamedProduct {
     QString id;
     QString designation;
 };
-std::optional<ProductLink> ProductOfLink(const QUrl& link);
+// The product that a link in a data sheet names: the service page's file with
+// "T=Product" and a decimal ID, and "Model" with the product's designation.
+std::optional<NamedProduct> ProductOfLink(const QUrl& link);
 
 // A value inserted into a query, percent-encoded as UTF-8 except for the
 // characters that are safe inside a query value: A-Z a-z 0-9 - . _ ~ ! $ ' ( )

@@ -2,6 +2,7 @@
 
 #include "BusyPage.h"
 #include "Export.h"
+#include "ServiceAddress.h"
 
 #include <QList>
 #include <QString>
@@ -9,12 +10,6 @@
 #include <optional>
 
 class QPrinter;
-
-// A product as a page names it: for Show details, or for a link to it.
-struct ProductChoice {
-    QString id;
-    QString designation;
-};
 
 // A page of the main window's workspace, as the window's commands ask of the
 // active one: each kind of page answers for itself, in its own folder.
@@ -49,7 +44,7 @@ public:
     virtual void ExportTo(const QString& path, Export::Format format) = 0;
 
     // The product Show details opens from this page, if any.
-    virtual std::optional<ProductChoice> SelectedProduct() const { return std::nullopt; }
+    virtual std::optional<NamedProduct> SelectedProduct() const { return std::nullopt; }
     // The rows the page counts for the status bar, if it counts any.
     virtual std::optional<int> RowCount() const { return std::nullopt; }
 

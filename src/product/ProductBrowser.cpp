@@ -101,7 +101,7 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (type == NavigationTypeLinkClicked) {
-            if (const std::optional<ProductLink> product = ProductOfLink(url))
+            if (const std::optional<NamedProduct> product = ProductOfLink(url))
                 Q_EMIT browser_->ProductLinkClicked(product->id, product->designation);
             else
                 QDesktopServices::openUrl(url);

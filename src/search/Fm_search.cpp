@@ -90,13 +90,13 @@ void TFrameSearch::ExportTo(const QString& path, Export::Format format) {
     }
 }
 
-std::optional<ProductChoice> TFrameSearch::SelectedProduct() const {
+std::optional<NamedProduct> TFrameSearch::SelectedProduct() const {
     if (IsClosed() || DbGrid->SelectedRowCount() != 1)
         return std::nullopt;
     const ResultTableModel& model = *DbGrid->resultModel();
     const int row = DbGrid->FirstSelectedRow();
-    ProductChoice product{model.cellText(Protocol::ProductId, row),
-                          model.cellText(Protocol::Designation, row)};
+    NamedProduct product{model.cellText(Protocol::ProductId, row),
+                         model.cellText(Protocol::Designation, row)};
     if (product.id.isEmpty())
         return std::nullopt;
     return product;

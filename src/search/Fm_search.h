@@ -28,7 +28,7 @@ public:
     void ExportTo(const QString& path, Export::Format format) override;
     // The selected row's product, if one row is selected and it names one;
     // none on a closed page.
-    std::optional<ProductChoice> SelectedProduct() const override;
+    std::optional<NamedProduct> SelectedProduct() const override;
     // The rows that name a product.
     std::optional<int> RowCount() const override;
 
