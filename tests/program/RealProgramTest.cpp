@@ -73,8 +73,11 @@ bool waitFor(Condition done, int timeoutMs = WaitMs) {
 class Desktop {
 public:
     explicit Desktop(bool windowManager = true, const QString& screen = u"1280x800"_s) {
+        // Without -noreset the server resets whenever its last client leaves,
+        // as each probe below does; a window manager that connects during a
+        // reset is lost, and a client may hang unanswered.
         server_.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, screen + u"x24"_s,
-                                  u"-nolisten"_s, u"tcp"_s});
+                                  u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
         waitFor([this] {
             server_.waitForReadyRead(100);
             return server_.canReadLine() || server_.state() == QProcess::NotRunning;
@@ -86,7 +89,7 @@ public:
         environment.insert(u"DISPLAY"_s, display_);
         manager_.setProcessEnvironment(environment);
         manager_.start(u"openbox"_s, {u"--sm-disable"_s});
-        waitFor([this] {
+        managed_ = waitFor([this] {
             return tool(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s})
                 .contains(u"window id"_s);
         });
@@ -99,7 +102,8 @@ public:
     }
 
     QString display() const { return display_; }
-    bool managed() const { return manager_.state() == QProcess::Running; }
+    // Whether a window manager has taken the display.
+    bool managed() const { return managed_; }
 
     QString tool(const QString& program, const QStringList& arguments) const {
         return runTool(display_, program, arguments);
@@ -232,6 +236,7 @@ private:
     QProcess manager_;
     QProcess clipboardOwner_;
     QString display_;
+    bool managed_ = false;
 };
 
 // veszta itself on the desktop, with a runtime folder of its own for its
@@ -322,6 +327,7 @@ protected:
 
 TEST_P(RealProgram, ServiceDownBoxIsOnTopAndItsOkEndsTheProgram) {
     const Desktop desktop(GetParam());
+    ASSERT_EQ(desktop.managed(), GetParam());
     Veszta veszta(desktop, runtime_);
 
     const QString box = desktop.waitForWindow(u"^提示$"_s);
@@ -343,7 +349,10 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, RealProgram, testing::Bool
 // The catalogue service up on the client's address before the program starts.
 class RealProgramWithService : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server->started()) << server->banner().toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(desktop.managed()) << "no window manager";
+        ASSERT_TRUE(server->started()) << server->banner().toStdString();
+    }
 
     const Desktop desktop;
     QTemporaryDir runtime;
@@ -427,7 +436,10 @@ const QPoint SheetHeading(500, 100);
 // A working day: the service with its access log on the client's address.
 class RealProgramDay : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.started()) << server.banner().toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(desktop.managed()) << "no window manager";
+        ASSERT_TRUE(server.started()) << server.banner().toStdString();
+    }
 
     // How many requests of a kind the service has logged.
     qsizetype logged(const QByteArray& request) { return server.errorOutput(100).count(request); }
@@ -672,6 +684,7 @@ TEST(RealProgramOverTls, SearchesBehindNginxThatProvesItsNameAndRefusesOneThatCa
 TEST(RealProgramOnASmallScreen, MainWindowOpensInsideTheScreenWithEveryControlInReach) {
     // 912 x 632 at one and a half times the size is larger than the screen.
     const Desktop desktop(true, u"1280x900"_s);
+    ASSERT_TRUE(desktop.managed()) << "no window manager";
     QTemporaryDir runtime;
     ServerProcess server({}, ServicePort);
     ASSERT_TRUE(server.started());
