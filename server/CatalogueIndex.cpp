@@ -151,24 +151,14 @@ ProductRecord CatalogueIndex::record(Position position) const {
 }
 
 std::vector<ProductRecord> CatalogueIndex::equivalents(const Product& product) const {
-    const QStringView designation = product.designation;
-    const auto first =
-        std::partition_point(byDesignation_.begin(), byDesignation_.end(), [&](Position p) {
-            return foldedLess(products_[p].designation, designation);
-        });
-    const auto last = std::partition_point(first, byDesignation_.end(), [&](Position p) {
-        return !foldedLess(designation, products_[p].designation);
-    });
-    Positions same;
-    for (auto it = first; it != last; ++it) {
-        const Product& other = products_[*it];
-        if (other.typeId == product.typeId && other.brandId != product.brandId)
-            same.push_back(*it);
-    }
-    std::sort(same.begin(), same.end());
     std::vector<ProductRecord> records;
-    for (const Position position : same)
-        records.push_back(record(position));
+    for (const Position position :
+         withPrefix(byDesignation_, &Product::designation, product.designation)) {
+        const Product& other = products_[position];
+        if (foldedEqual(other.designation, product.designation) && other.typeId == product.typeId
+            && other.brandId != product.brandId)
+            records.push_back(record(position));
+    }
     return records;
 }
 
