@@ -49,6 +49,10 @@ BearingKind BearingKinds::FromTypeName(QStringView name) {
     return BearingKind::Other;
 }
 
+BearingKind BearingKinds::OfStoredType(QStringView keyword, QStringView typeName) {
+    return FromKeyword(keyword).value_or(FromTypeName(typeName));
+}
+
 QString BearingKinds::TypeName(BearingKind kind) {
     return QString::fromUtf16(namesOf(kind).typeName);
 }

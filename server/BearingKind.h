@@ -35,6 +35,9 @@ std::optional<BearingKind> FromKeyword(QStringView keyword);
 // The kind of a type by its standard Chinese name, such as "深沟球轴承";
 // Other for any other name.
 BearingKind FromTypeName(QStringView name);
+// The kind of a stored type: its keyword where the store has a known one,
+// otherwise the kind its name says (stores from before kinds have none).
+BearingKind OfStoredType(QStringView keyword, QStringView typeName);
 // The standard Chinese name of a kind; empty for Other.
 QString TypeName(BearingKind kind);
 

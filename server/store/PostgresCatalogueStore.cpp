@@ -222,15 +222,14 @@ std::vector<ProductType> types(Connection& connection) {
     connection.forEachRow(TypeKinds,
                           [&kinds](const PGresult* row) { kinds = number<int>(row, 0) > 0; });
     std::vector<ProductType> list;
-    connection.forEachRow(kinds ? "SELECT id, name, kind FROM product_type ORDER BY id"
-                                : "SELECT id, name FROM product_type ORDER BY id",
-                          [&list, kinds](const PGresult* row) {
-                              const QString name = text(row, 1);
-                              list.push_back(
-                                  {number<int>(row, 0), name,
-                                   BearingKinds::FromKeyword(kinds ? text(row, 2) : QString())
-                                       .value_or(BearingKinds::FromTypeName(name))});
-                          });
+    connection.forEachRow(
+        kinds ? "SELECT id, name, kind FROM product_type ORDER BY id"
+              : "SELECT id, name FROM product_type ORDER BY id",
+        [&list, kinds](const PGresult* row) {
+            const QString name = text(row, 1);
+            list.push_back({number<int>(row, 0), name,
+                            BearingKinds::OfStoredType(kinds ? text(row, 2) : QString(), name)});
+        });
     return list;
 }
 

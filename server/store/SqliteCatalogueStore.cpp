@@ -202,8 +202,7 @@ std::vector<ProductType> types(Database& database) {
     while (query.step()) {
         const QString name = query.text(1);
         list.push_back({sqlite3_column_int(query.get(), 0), name,
-                        BearingKinds::FromKeyword(kinds ? query.text(2) : QString())
-                            .value_or(BearingKinds::FromTypeName(name))});
+                        BearingKinds::OfStoredType(kinds ? query.text(2) : QString(), name)});
     }
     return list;
 }
