@@ -286,6 +286,7 @@ void ResultGrid::sizeToContent() {
         const bool isFixed = row < table.fixedRows() || column < table.fixedColumns();
         widest[std::size_t(column)].add(text, (isFixed ? fixed : cells).estimate(text));
     });
+    const int indicatorRoom = sortIndicatorRoom();
     for (int column = 0; column < table.columnCount(); ++column) {
         const bool isFixed = column < table.fixedColumns();
         // A fixed row's text is bold, so it is measured in the fixed font too.
@@ -293,7 +294,7 @@ void ResultGrid::sizeToContent() {
         // A header's text keeps clear of the sort indicator at its right.
         if (const QStringView header = table.fixedRows() ? table.cell(column, 0) : QStringView();
             !isFixed && !header.isEmpty())
-            textWidth = std::max(textWidth, fixed.exact(header) + sortIndicatorRoom());
+            textWidth = std::max(textWidth, fixed.exact(header) + indicatorRoom);
         const int width = textWidth + Padding + TextOffset;
         if (isFixed)
             verticalHeader()->setFixedWidth(width);
