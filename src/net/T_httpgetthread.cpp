@@ -15,11 +15,6 @@ std::mutex limitsMutex;
 HttpLimits limits;
 std::atomic<bool> abandoned{false};
 
-void initialiseCurlOnce() {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    Q_UNUSED(initialised);
-}
-
 bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
     return text.size() >= prefix.size()
            && text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
@@ -82,6 +77,11 @@ void SetHttpLimits(const HttpLimits& newLimits) {
     limits = newLimits;
 }
 
+void PrepareHttpRequests() {
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    Q_UNUSED(initialised);
+}
+
 void AbandonHttpRequests() {
     abandoned = true;
 }
@@ -100,7 +100,7 @@ struct THttpGetThread::Client {
     std::unique_ptr<curl_slist, ListDeleter> headers;
 
     Client() {
-        initialiseCurlOnce();
+        PrepareHttpRequests();
         handle.reset(curl_easy_init());
         // After Host, in this order; a given Accept replaces libcurl's own.
         for (const char* header :

@@ -24,6 +24,11 @@ HttpLimits CurrentHttpLimits();
 // Tests shorten the limits; requests that start later use the new ones.
 void SetHttpLimits(const HttpLimits& limits);
 
+// Sets up the HTTP library for the process, once. The library wants it done
+// before other threads use it, so whoever starts workers calls it first; the
+// state it leaves then belongs to that thread, which outlives the workers.
+void PrepareHttpRequests();
+
 // Requests in flight fail at once, and later ones fail without connecting:
 // the application is quitting.
 void AbandonHttpRequests();

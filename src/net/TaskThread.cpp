@@ -71,6 +71,7 @@ FetchTask::FetchTask(NoticeHandle target, QByteArray address, StartNotice startN
     : TaskThread(target)
     , address_(std::move(address))
     , startNotice_(startNotice) {
+    PrepareHttpRequests();
     if (startNotice_ == StartNotice::FromConstructor)
         SendTaskStarted(TargetWindow);
 }
