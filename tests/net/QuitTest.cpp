@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // Quitting with requests hanging, trickling, failing behind an open box and
@@ -12,10 +14,11 @@ TEST(Quit, WithRequestsInFlightEndsCleanly) {
     probe.start(QStringLiteral(QUIT_PROBE), {});
     ASSERT_TRUE(probe.waitForFinished(30000));
     const QByteArray output = probe.readAllStandardOutput();
-    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(probe.exitCode(), 0);
-    EXPECT_EQ(output, "box\nin flight: yes\nquit, workers ended: yes\n")
-        << probe.readAllStandardError().toStdString();
+    // A sanitizer's report, if any, says why the probe failed.
+    const std::string errors = probe.readAllStandardError().toStdString();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(probe.exitCode(), 0) << errors;
+    EXPECT_EQ(output, "box\nin flight: yes\nquit, workers ended: yes\n") << errors;
 }
 
 } // namespace
