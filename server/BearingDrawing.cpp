@@ -76,19 +76,23 @@ QString roller(double x, double radius, double length, double diameter, double c
              Element);
 }
 
-// A ring face at `face` with a groove for a ball at (x, pitch), the groove
-// a little wider than the ball; `outer` for a face looking down on the ball.
-double grooveHalfChord(double ballDiameter, double face, double pitch) {
-    const double groove = 0.52 * ballDiameter;
-    return std::sqrt(std::max(groove * groove - (face - pitch) * (face - pitch), 0.0));
+// The radius of a ring's groove for a ball, a little larger than the ball's.
+double grooveRadius(double ballDiameter) {
+    return 0.52 * ballDiameter;
+}
+
+// Half the width of the opening that a groove of radius `groove` round a
+// ball centred at `centre` cuts in a ring face at `face`, across the face.
+double grooveHalfChord(double groove, double face, double centre) {
+    return std::sqrt(std::max(groove * groove - (face - centre) * (face - centre), 0.0));
 }
 
 QString deepGrooveBall(const Section& s) {
     const double ballDiameter = std::min(0.6 * s.height(), 0.8 * s.width());
-    const double groove = 0.52 * ballDiameter;
+    const double groove = grooveRadius(ballDiameter);
     const double outerFace = s.pitch() + 0.3 * ballDiameter;
     const double innerFace = s.pitch() - 0.3 * ballDiameter;
-    const double g = grooveHalfChord(ballDiameter, outerFace, s.pitch());
+    const double g = grooveHalfChord(groove, outerFace, s.pitch());
     const double x = s.mid();
     return Outline()
                .move(s.left, s.outside)
@@ -113,12 +117,12 @@ QString deepGrooveBall(const Section& s) {
 // opposite; the load runs at 40° through the ball.
 QString angularContactBall(const Section& s) {
     const double ballDiameter = std::min(0.6 * s.height(), 0.8 * s.width());
-    const double groove = 0.52 * ballDiameter;
+    const double groove = grooveRadius(ballDiameter);
     const double pitch = s.pitch();
     const double high = 0.3 * ballDiameter;
     const double low = 0.48 * ballDiameter;
-    const double gHigh = grooveHalfChord(ballDiameter, pitch + high, pitch);
-    const double gLow = grooveHalfChord(ballDiameter, pitch + low, pitch);
+    const double gHigh = grooveHalfChord(groove, pitch + high, pitch);
+    const double gLow = grooveHalfChord(groove, pitch + low, pitch);
     const double x = s.mid();
     const double angle = 40 * std::numbers::pi / 180;
     const double reach = 0.62 * s.height();
@@ -148,7 +152,7 @@ QString angularContactBall(const Section& s) {
 // Two rows of balls in a spherical outer raceway centred on the axis.
 QString selfAligningBall(const Section& s) {
     const double ballDiameter = std::min(0.45 * s.height(), 0.42 * s.width());
-    const double groove = 0.52 * ballDiameter;
+    const double groove = grooveRadius(ballDiameter);
     const double offset = 0.525 * ballDiameter;
     const double pitch = s.pitch();
     const double x = s.mid();
@@ -158,7 +162,7 @@ QString selfAligningBall(const Section& s) {
         return std::sqrt(sphere * sphere - half * half);
     }();
     const double innerFace = pitch - 0.3 * ballDiameter;
-    const double g = grooveHalfChord(ballDiameter, innerFace, pitch);
+    const double g = grooveHalfChord(groove, innerFace, pitch);
     return Outline()
                .move(s.left, s.outside)
                .line(s.right, s.outside)
@@ -319,7 +323,7 @@ QString thrustBall(const Section& s) {
     const double pitch = s.pitch();
     const double shaftFace = x - 0.35 * ballDiameter;
     const double housingFace = x + 0.35 * ballDiameter;
-    const double g = std::sqrt(groove * groove - 0.35 * 0.35 * ballDiameter * ballDiameter);
+    const double g = grooveHalfChord(groove, housingFace, x);
     const double clearance = 0.06 * s.height();
     return Outline()
                .move(s.left, s.bore)
