@@ -21,7 +21,7 @@ QString escaped(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-// A rating or a mass, "—" where the catalogue has none.
+// A rating, a speed or a mass, "—" where the catalogue has none.
 QString rating(double value) {
     return value > 0 ? number(value) : QStringLiteral("—");
 }
@@ -55,14 +55,12 @@ QString equivalentsTable(const ProductRecord& record, const std::vector<ProductR
     for (const ProductRecord& other : same) {
         const Product& p = other.product;
         const QString link = escaped(productLink(p));
-        rows +=
-            QStringLiteral("<tr><td><a href=\"%1\">%2</a></td><td><a href=\"%1\">%3</a></td>"
-                           "<td>%4</td><td>%5</td><td>%6</td><td>%7</td><td>%8</td></tr>")
-                .arg(link, escaped(other.brandName), escaped(p.brandDesignation),
-                     rating(p.dynamicLoad), rating(p.staticLoad),
-                     p.limitingSpeed > 0 ? QString::number(p.limitingSpeed) : QStringLiteral("—"),
-                     rating(p.mass),
-                     lifeRatio(p.dynamicLoad, record.product.dynamicLoad, record.kind));
+        rows += QStringLiteral("<tr><td><a href=\"%1\">%2</a></td><td><a href=\"%1\">%3</a></td>"
+                               "<td>%4</td><td>%5</td><td>%6</td><td>%7</td><td>%8</td></tr>")
+                    .arg(link, escaped(other.brandName), escaped(p.brandDesignation),
+                         rating(p.dynamicLoad), rating(p.staticLoad), rating(p.limitingSpeed),
+                         rating(p.mass),
+                         lifeRatio(p.dynamicLoad, record.product.dynamicLoad, record.kind));
     }
     return QStringLiteral("<table class=\"same\">") + rows + QStringLiteral("</table>")
            + QStringLiteral(
