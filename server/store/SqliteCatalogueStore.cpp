@@ -103,12 +103,14 @@ public:
     }
 
     bool holds(const char* table) {
-        Statement query(*this, "SELECT count(*) FROM sqlite_schema WHERE name = ?");
-        sqlite3_bind_text(query.get(), 1, table, -1, SQLITE_STATIC);
-        return query.step() && sqlite3_column_int(query.get(), 0) > 0;
+        return counts("SELECT count(*) FROM sqlite_schema WHERE name = ?", table);
     }
-    bool counts(const char* sql) {
+    // Whether the count that `sql` asks for, with `text` for its one
+    // parameter if it has one, is above 0.
+    bool counts(const char* sql, const char* text = nullptr) {
         Statement query(*this, sql);
+        if (text)
+            sqlite3_bind_text(query.get(), 1, text, -1, SQLITE_STATIC);
         return query.step() && sqlite3_column_int(query.get(), 0) > 0;
     }
 
