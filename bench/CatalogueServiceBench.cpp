@@ -6,7 +6,14 @@ namespace {
 
 // The service's own cost of a request, without HTTP: the sample catalogue.
 const CatalogueService& service() {
-    static const CatalogueService instance(CatalogueContents::Sample(), 0);
+    static const CatalogueService instance(CatalogueContents::Sample(), {});
+    return instance;
+}
+
+// A generated catalogue of a million products, whose designations carry
+// clearance and tolerance suffixes.
+const CatalogueService& million() {
+    static const CatalogueService instance(CatalogueContents::Sample(1'000'000), {});
     return instance;
 }
 
@@ -27,6 +34,25 @@ void BM_PrefixSearch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrefixSearch)->Unit(benchmark::kMicrosecond);
+
+// A designation search in any designation field of the million, spelt as
+// the catalogue spells it, and as makers and buyers write the same bearing.
+void BM_MillionDesignationSearch(benchmark::State& state, const char* model) {
+    const std::string target = std::string("/Parvik.html?T=Search&BrandID=All&TypeID=All"
+                                           "&ModelType=1&Model=")
+                               + model + "&InnerDia=0&OuterDia=0&Thickness=0";
+    million();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(million().Handle(target));
+}
+BENCHMARK_CAPTURE(BM_MillionDesignationSearch, Exact, "6205-2RS%2FC3")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MillionDesignationSearch, TwoContactSealsAsLLU, "6205LLU%20C3")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MillionDesignationSearch, RunTogether, "62052RS1C3")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MillionDesignationSearch, TwoShieldsAsZZ, "6205ZZ%2FC3")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ProductPage(benchmark::State& state) {
     for (auto _ : state)

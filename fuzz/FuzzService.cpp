@@ -11,7 +11,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const CatalogueService service(CatalogueContents::Sample(), 200);
+    static const CatalogueService service(CatalogueContents::Sample(), {.maxRows = 200});
     const std::string answer =
         AnswerRequest(service, std::string_view(reinterpret_cast<const char*>(data), size));
     if (answer.empty())

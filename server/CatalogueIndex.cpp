@@ -43,11 +43,12 @@ bool foldedEqual(QStringView a, QStringView b) {
 
 } // namespace
 
-CatalogueIndex::CatalogueIndex(CatalogueContents contents)
+CatalogueIndex::CatalogueIndex(CatalogueContents contents, DesignationRule rule)
     : brands_(std::move(contents.brands))
     , types_(std::move(contents.types))
     , brandNames_(NamesById(brands_))
-    , typeNames_(NamesById(types_)) {
+    , typeNames_(NamesById(types_))
+    , rule_(std::move(rule)) {
     for (const ProductType& type : types_)
         typeKinds_.insert(type.id, type.kind);
     // Stored in the order of their IDs: a table of the ID range finds one
@@ -142,6 +143,9 @@ CatalogueIndex::CatalogueIndex(CatalogueContents contents)
     fill(designationOrder, byDesignation_);
     fill(oldDesignationOrder, byOldDesignation_);
     fill(brandDesignationOrder, byBrandDesignation_);
+    designationKeys_ = DesignationIndex(rule_, products_, &Product::designation);
+    oldDesignationKeys_ = DesignationIndex(rule_, products_, &Product::oldDesignation);
+    brandDesignationKeys_ = DesignationIndex(rule_, products_, &Product::brandDesignation);
 }
 
 ProductRecord CatalogueIndex::record(Position position) const {
@@ -151,12 +155,16 @@ ProductRecord CatalogueIndex::record(Position position) const {
 }
 
 std::vector<ProductRecord> CatalogueIndex::equivalents(const Product& product) const {
+    Positions same;
+    const DesignationRule::Keys keys = rule_.Read(product.designation);
+    for (std::size_t i = 0; i < keys.count; ++i)
+        designationKeys_.WithKey(keys[i], same);
+    std::sort(same.begin(), same.end());
+    same.erase(std::unique(same.begin(), same.end()), same.end());
     std::vector<ProductRecord> records;
-    for (const Position position :
-         withPrefix(byDesignation_, &Product::designation, product.designation)) {
+    for (const Position position : same) {
         const Product& other = products_[position];
-        if (foldedEqual(other.designation, product.designation) && other.typeId == product.typeId
-            && other.brandId != product.brandId)
+        if (other.typeId == product.typeId && other.brandId != product.brandId)
             records.push_back(record(position));
     }
     return records;
@@ -170,32 +178,14 @@ std::optional<ProductRecord> CatalogueIndex::product(qint64 id) const {
 }
 
 bool CatalogueIndex::matches(const Product& product, const SearchFilter& filter) const {
-    if ((filter.brandId && product.brandId != *filter.brandId)
-        || (filter.typeId && product.typeId != *filter.typeId)
-        || (filter.d != 0 && product.d != filter.d) || (filter.D != 0 && product.D != filter.D)
-        || (filter.B != 0 && product.B != filter.B))
-        return false;
-    if (filter.modelPrefix.isEmpty())
-        return true;
-    const QStringView prefix = filter.modelPrefix;
-    switch (filter.modelField) {
-    case SearchFilter::ModelField::Any:
-        return foldedStartsWith(product.designation, prefix)
-               || foldedStartsWith(product.oldDesignation, prefix)
-               || foldedStartsWith(product.brandDesignation, prefix);
-    case SearchFilter::ModelField::Designation:
-        return foldedStartsWith(product.designation, prefix);
-    case SearchFilter::ModelField::OldDesignation:
-        return foldedStartsWith(product.oldDesignation, prefix);
-    case SearchFilter::ModelField::BrandDesignation:
-        return foldedStartsWith(product.brandDesignation, prefix);
-    }
-    return false;
+    return (!filter.brandId || product.brandId == *filter.brandId)
+           && (!filter.typeId || product.typeId == *filter.typeId)
+           && (filter.d == 0 || product.d == filter.d) && (filter.D == 0 || product.D == filter.D)
+           && (filter.B == 0 || product.B == filter.B);
 }
 
-CatalogueIndex::Positions CatalogueIndex::withPrefix(const Positions& byField,
-                                                     QString Product::*field,
-                                                     QStringView prefix) const {
+void CatalogueIndex::withPrefix(const Positions& byField, QString Product::*field,
+                                QStringView prefix, Positions& positions) const {
     const auto text = [this, field](Position position) -> QStringView {
         return products_[position].*field;
     };
@@ -203,15 +193,34 @@ CatalogueIndex::Positions CatalogueIndex::withPrefix(const Positions& byField,
         byField.begin(), byField.end(), [&](Position p) { return foldedLess(text(p), prefix); });
     const auto last = std::partition_point(
         first, byField.end(), [&](Position p) { return foldedStartsWith(text(p), prefix); });
-    Positions positions(first, last);
+    positions.insert(positions.end(), first, last);
+}
+
+CatalogueIndex::Positions CatalogueIndex::designated(SearchFilter::ModelField field,
+                                                     QStringView model,
+                                                     const DesignationRule::Keys& keys) const {
+    using Field = SearchFilter::ModelField;
+    Positions positions;
+    const auto add = [&](const Positions& byField, QString Product::*text,
+                         const DesignationIndex& byKey) {
+        withPrefix(byField, text, model, positions);
+        for (std::size_t i = 0; i < keys.count; ++i)
+            byKey.WithPrefix(keys[i], positions);
+    };
+    if (field == Field::Any || field == Field::Designation)
+        add(byDesignation_, &Product::designation, designationKeys_);
+    if (field == Field::Any || field == Field::OldDesignation)
+        add(byOldDesignation_, &Product::oldDesignation, oldDesignationKeys_);
+    if (field == Field::Any || field == Field::BrandDesignation)
+        add(byBrandDesignation_, &Product::brandDesignation, brandDesignationKeys_);
     std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     return positions;
 }
 
 CatalogueIndex::Positions CatalogueIndex::search(const SearchFilter& filter, int limit) const {
     // The candidates: the products of the criterion with the fewest, in
     // result order; every other criterion is checked on each of them.
-    Positions prefixed;
     const Positions* candidates = nullptr;
     const auto consider = [&candidates](const Positions* positions) {
         if (!candidates || positions->size() < candidates->size())
@@ -226,22 +235,13 @@ CatalogueIndex::Positions CatalogueIndex::search(const SearchFilter& filter, int
         const auto found = byType_.find(*filter.typeId);
         consider(found == byType_.end() ? &none : &found->second);
     }
-    if (!filter.modelPrefix.isEmpty()) {
-        using Field = SearchFilter::ModelField;
-        const auto add = [&](const Positions& byField, QString Product::*field) {
-            const Positions found = withPrefix(byField, field, filter.modelPrefix);
-            Positions merged;
-            std::set_union(prefixed.begin(), prefixed.end(), found.begin(), found.end(),
-                           std::back_inserter(merged));
-            prefixed = std::move(merged);
-        };
-        if (filter.modelField == Field::Any || filter.modelField == Field::Designation)
-            add(byDesignation_, &Product::designation);
-        if (filter.modelField == Field::Any || filter.modelField == Field::OldDesignation)
-            add(byOldDesignation_, &Product::oldDesignation);
-        if (filter.modelField == Field::Any || filter.modelField == Field::BrandDesignation)
-            add(byBrandDesignation_, &Product::brandDesignation);
-        consider(&prefixed);
+    // A designation that reads as nothing, as a pasted space, asks for none.
+    const DesignationRule::Keys keys = rule_.Read(filter.model);
+    const bool designationAsked = !keys[0].empty();
+    Positions designatedOnes;
+    if (designationAsked) {
+        designatedOnes = designated(filter.modelField, filter.model, keys);
+        consider(&designatedOnes);
     }
 
     // A size narrows by a range of its index, already in result order.
@@ -263,7 +263,9 @@ CatalogueIndex::Positions CatalogueIndex::search(const SearchFilter& filter, int
 
     Positions rows;
     const auto take = [&](Position position) {
-        if (int(rows.size()) < limit && matches(products_[position], filter))
+        if (int(rows.size()) < limit && matches(products_[position], filter)
+            && (!designationAsked
+                || std::binary_search(designatedOnes.begin(), designatedOnes.end(), position)))
             rows.push_back(position);
         return int(rows.size()) < limit;
     };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CatalogueContents.h"
+#include "DesignationIndex.h"
+#include "DesignationRule.h"
 
 #include <QHash>
 #include <QString>
@@ -14,10 +16,12 @@
 struct SearchFilter {
     enum class ModelField { Any = 1, Designation = 2, OldDesignation = 3, BrandDesignation = 4 };
 
-    std::optional<int> brandId;
-    std::optional<int> typeId;
+    std::optional<int> brandId = {};
+    std::optional<int> typeId = {};
     ModelField modelField = ModelField::Any;
-    QString modelPrefix; // matched case-insensitively at the start of the field
+    // The designation typed: a product's field matches when the typed text
+    // begins it, ASCII case ignored, or begins it by the designation rule.
+    QString model;
     double d = 0;
     double D = 0;
     double B = 0;
@@ -40,7 +44,7 @@ struct ProductRecord {
 // search at once.
 class CatalogueIndex {
 public:
-    explicit CatalogueIndex(CatalogueContents contents);
+    explicit CatalogueIndex(CatalogueContents contents, DesignationRule rule = DesignationRule());
 
     // A product's place in result order, from 0.
     using Position = quint32;
@@ -52,8 +56,8 @@ public:
     Positions search(const SearchFilter& filter, int limit) const;
     std::optional<ProductRecord> product(qint64 id) const;
     // The same bearing under the catalogue's other brands: the products of
-    // the same type and designation (ASCII case ignored) but another brand,
-    // in result order.
+    // the same type and designation, read by the designation rule, but
+    // another brand, in result order.
     std::vector<ProductRecord> equivalents(const Product& product) const;
     ProductRecord record(Position position) const;
     qint64 productCount() const { return qint64(products_.size()); }
@@ -63,11 +67,16 @@ private:
     // products of one size stand together in result order.
     using SizeIndex = std::vector<std::pair<double, Position>>;
 
+    // Whether `product` meets the filter's brand, type and sizes.
     bool matches(const Product& product, const SearchFilter& filter) const;
+    // The positions of the products whose designation field matches the
+    // typed `model`, which reads as `keys`, in result order.
+    Positions designated(SearchFilter::ModelField field, QStringView model,
+                         const DesignationRule::Keys& keys) const;
     // The positions whose field starts with `prefix`, ASCII case ignored,
-    // in result order.
-    Positions withPrefix(const Positions& byField, QString Product::*field,
-                         QStringView prefix) const;
+    // appended in the field's order.
+    void withPrefix(const Positions& byField, QString Product::*field, QStringView prefix,
+                    Positions& positions) const;
 
     std::vector<Brand> brands_;
     std::vector<ProductType> types_;
@@ -85,4 +94,9 @@ private:
     Positions byDesignation_;
     Positions byOldDesignation_;
     Positions byBrandDesignation_;
+    // Each designation read by the rule.
+    DesignationRule rule_;
+    DesignationIndex designationKeys_;
+    DesignationIndex oldDesignationKeys_;
+    DesignationIndex brandDesignationKeys_;
 };

@@ -39,12 +39,12 @@ void CatalogueReloader::BlockHangUp() {
 
 CatalogueReloader::CatalogueReloader(CatalogueStore& store,
                                      std::unique_ptr<CatalogueStore::ChangeFeed> feed,
-                                     ServedCatalogue& served, int maxRows)
+                                     ServedCatalogue& served, ServiceOptions options)
     : store_(store)
     , feed_(std::move(feed))
     , watched_(feed_ != nullptr)
     , served_(served)
-    , maxRows_(maxRows) {
+    , options_(std::move(options)) {
     const sigset_t set = hangUp();
     hangUp_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -126,7 +126,7 @@ bool CatalogueReloader::reload() {
         std::optional<CatalogueContents> contents = store_.Read();
         if (!contents)
             throw std::runtime_error("the store holds no catalogue");
-        auto next = std::make_shared<const CatalogueService>(std::move(*contents), maxRows_);
+        auto next = std::make_shared<const CatalogueService>(std::move(*contents), options_);
         const qint64 count = next->productCount();
         std::shared_ptr<const CatalogueService> previous = served_.Replace(std::move(next));
         std::fprintf(stderr, "catalogue-server: serving the new catalogue (%lld products)\n",

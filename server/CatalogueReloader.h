@@ -21,7 +21,7 @@ public:
     // `feed` was opened before the served catalogue was read, so that no
     // change falls between; it may be null.
     CatalogueReloader(CatalogueStore& store, std::unique_ptr<CatalogueStore::ChangeFeed> feed,
-                      ServedCatalogue& served, int maxRows);
+                      ServedCatalogue& served, ServiceOptions options);
     ~CatalogueReloader();
     CatalogueReloader(const CatalogueReloader&) = delete;
     CatalogueReloader& operator=(const CatalogueReloader&) = delete;
@@ -35,7 +35,7 @@ private:
     std::unique_ptr<CatalogueStore::ChangeFeed> feed_;
     const bool watched_;
     ServedCatalogue& served_;
-    const int maxRows_;
+    const ServiceOptions options_;
     int hangUp_ = -1;
     int stop_ = -1;
     std::thread thread_;

@@ -139,10 +139,10 @@ ServiceResponse codeList(const std::vector<Entry>& entries) {
 
 } // namespace
 
-CatalogueService::CatalogueService(CatalogueContents contents, int maxRows)
-    : index_(std::move(contents))
+CatalogueService::CatalogueService(CatalogueContents contents, const ServiceOptions& options)
+    : index_(std::move(contents), options.designations)
     , writer_(index_)
-    , maxRows_(maxRows)
+    , maxRows_(options.maxRows)
     , brands_(codeList(index_.brands()))
     , types_(codeList(index_.types()))
     , searchTemplate_(text(200, Protocol::SearchTemplate())) {}
@@ -188,7 +188,7 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         filter.brandId = brand.id;
         filter.typeId = type.id;
         filter.modelField = SearchFilter::ModelField(*modelType);
-        filter.modelPrefix = request.value(Model.name);
+        filter.model = request.value(Model.name);
         filter.d = *d;
         filter.D = *D;
         filter.B = *B;

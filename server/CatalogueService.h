@@ -7,6 +7,12 @@
 
 #include <string_view>
 
+// How every catalogue is served.
+struct ServiceOptions {
+    int maxRows = 0; // caps a result; 0 means no cap
+    DesignationRule designations;
+};
+
 struct ServiceResponse {
     int status = 200;
     QByteArray contentType;
@@ -22,8 +28,7 @@ class CatalogueService {
 public:
     static constexpr std::size_t MaxTargetLength = 2048;
 
-    // `maxRows` caps a result; 0 means no cap.
-    CatalogueService(CatalogueContents contents, int maxRows);
+    CatalogueService(CatalogueContents contents, const ServiceOptions& options);
 
     qint64 productCount() const { return index_.productCount(); }
 

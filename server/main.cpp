@@ -101,6 +101,30 @@ int importFile(CatalogueStore& store, const QString& path) {
     return 0;
 }
 
+// The built-in suffix table with a file's over it; a file that cannot be
+// read, or has bad lines, ends the program with exit code 2.
+SuffixTable suffixTable(const QString& path) {
+    SuffixTable table = SuffixTable::BuiltIn();
+    if (path.isEmpty())
+        return table;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "catalogue-server: cannot read %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        std::exit(2);
+    }
+    const std::vector<SuffixTable::Problem> problems = table.Read(file.readAll());
+    if (!problems.empty()) {
+        for (const SuffixTable::Problem& problem : problems)
+            std::fprintf(stderr, "%s:%lld: %s\n", qPrintable(path),
+                         static_cast<long long>(problem.line), qPrintable(problem.reason));
+        std::fprintf(stderr, "catalogue-server: %zu problem%s in %s\n", problems.size(),
+                     problems.size() == 1 ? "" : "s", qPrintable(path));
+        std::exit(2);
+    }
+    return table;
+}
+
 int exportFile(const CatalogueContents& contents, const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(CatalogueCsv::Write(contents)) < 0
@@ -155,6 +179,11 @@ int main(int argc, char** argv) {
          QStringLiteral("On SIGTERM or SIGINT, finish the answers begun for up to N seconds "
                         "before ending (default 30); a second signal ends at once."),
          QStringLiteral("N")},
+        {QStringLiteral("suffixes"),
+         QStringLiteral("Read designation suffixes as a file spells them, over the built-in "
+                        "table: a suffix a line, its spellings separated by spaces (see "
+                        "docs/deploy.md)."),
+         QStringLiteral("file")},
         {QStringLiteral("quiet"), QStringLiteral("Write no access log.")},
     });
     parser.process(app);
@@ -166,6 +195,8 @@ int main(int argc, char** argv) {
     const int drainSeconds =
         numberOption(parser, QStringLiteral("drain-seconds"), 30, 1, Unbounded);
     const std::string host = parser.value(QStringLiteral("host")).toStdString();
+    const ServiceOptions options{
+        maxRows, DesignationRule(suffixTable(parser.value(QStringLiteral("suffixes"))))};
     const bool importing = parser.isSet(QStringLiteral("import"));
     const bool exporting = parser.isSet(QStringLiteral("export"));
     const bool stored = parser.isSet(QStringLiteral("db"));
@@ -201,11 +232,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     ServedCatalogue catalogue(
-        std::make_shared<const CatalogueService>(std::move(*contents), maxRows));
+        std::make_shared<const CatalogueService>(std::move(*contents), options));
     std::optional<CatalogueReloader> reloader;
     try {
         if (store)
-            reloader.emplace(*store, std::move(changes), catalogue, maxRows);
+            reloader.emplace(*store, std::move(changes), catalogue, options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catalogue-server: %s\n", e.what());
         return 1;

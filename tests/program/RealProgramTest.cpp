@@ -501,6 +501,38 @@ TEST_F(RealProgramDay, KeyboardStaysInThePageAfterEachSearch) {
     EXPECT_TRUE(untilLogged("T=Search", [&] { desktop.keys({u"Return"_s}); }));
 }
 
+TEST_F(RealProgramDay, ADesignationAsPrintedOnTheBoxFindsItUnderEveryBrand) {
+    Veszta veszta(desktop, runtime);
+    const QString main = desktop.waitForWindow(MainWindowName);
+    ASSERT_FALSE(main.isEmpty());
+    desktop.click(main, DesignationField);
+    desktop.type(u"6205ZZ"_s);
+    desktop.keys({u"Return"_s});
+    ASSERT_TRUE(waitFor([&] { return logged("&Model=6205ZZ&") == 1; }));
+
+    // What the grid holds, as its export writes it.
+    ASSERT_TRUE(waitFor([&] {
+        desktop.click(main, FirstResultRow);
+        desktop.keys({u"ctrl+e"_s});
+        return waitFor([&] { return !desktop.windows(u"^导出$"_s).isEmpty(); }, 2000);
+    }));
+    const QString path = runtime.filePath(u"found.csv"_s);
+    desktop.focus(desktop.waitForWindow(u"^导出$"_s));
+    desktop.keys({u"ctrl+a"_s});
+    desktop.type(path);
+    desktop.keys({u"Return"_s});
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(path).size() > 0; }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << lines.join(u'\n').toStdString();
+    for (const QString& brand : {u"Korvin"_s, u"Hallberg"_s, u"Taiyuan Precision"_s, u"Nordal"_s,
+                                 u"Ostrava"_s, u"Sakuma"_s}) {
+        EXPECT_EQ(lines.filter(u",6205-2Z,"_s + brand + u',').size(), 1) << brand.toStdString();
+    }
+}
+
 TEST_F(RealProgramDay, ClosedDataSheetsGiveTheirBrowserProcessesBack) {
     Veszta veszta(desktop, runtime);
     ASSERT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());

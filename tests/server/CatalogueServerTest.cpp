@@ -9,6 +9,7 @@
 #include "protocol/GridTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,75 @@ TEST_F(CatalogueServer, EmptyCriteriaMatchEverythingAndNoMatchKeepsTheHeader) {
     }
 }
 
+// The sample's brands in the order of their IDs, as a result lists them.
+const QString SampleBrands[] = {u"Korvin"_s, u"Hallberg"_s, u"Taiyuan Precision"_s,
+                                u"Nordal"_s, u"Ostrava"_s,  u"Sakuma"_s};
+
+// "brand designation" of each product row, in the order of the result.
+std::vector<QString> brandsAndDesignations(const GridTable& table) {
+    std::vector<QString> rows;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        if (!table.cell(Id, row).isEmpty())
+            rows.push_back(table.cell(BrandName, row).toString() + u' '
+                           + table.cell(Designation, row).toString());
+    }
+    return rows;
+}
+
+// The rows of `designations` under every brand, in result order.
+std::vector<QString> everyBrand(std::initializer_list<QString> designations) {
+    std::vector<QString> rows;
+    for (const QString& designation : designations) {
+        for (const QString& brand : SampleBrands)
+            rows.push_back(brand + u' ' + designation);
+    }
+    return rows;
+}
+
+TEST_F(CatalogueServer, DesignationsAsBuyersWriteThemFindTheSameBearings) {
+    const std::vector<QString> sealed = everyBrand({u"6205-2RS"_s});
+    const std::vector<QString> shielded = everyBrand({u"6205-2Z"_s});
+    const std::vector<QString> all6205 =
+        everyBrand({u"6205"_s, u"6205-2RS"_s, u"6205-2Z"_s, u"6205-RS"_s, u"6205-Z"_s});
+    const struct {
+        QString typed;
+        QString modelType;
+        std::vector<QString> rows;
+    } cases[] = {
+        {u"6205-2RS"_s, u"1"_s, sealed},
+        {u"6205-2rs"_s, u"1"_s, sealed},
+        {u"180205"_s, u"1"_s, sealed},
+        {u"6205 2RS"_s, u"1"_s, sealed},
+        {u"6205.2RS"_s, u"1"_s, sealed},
+        {u"62052RS"_s, u"1"_s, sealed},
+        {u"6205LLU"_s, u"1"_s, sealed},
+        {u"6205-DD"_s, u"1"_s, sealed},
+        {u"6205-2RS1"_s, u"1"_s, sealed},
+        {u"6205-2RSH"_s, u"1"_s, sealed},
+        {u"６２０５－２ＲＳ"_s, u"1"_s, sealed},
+        {u"6205ZZ"_s, u"1"_s, shielded},
+        {u"6205-ZZ"_s, u"1"_s, shielded},
+        {u"6205 ZZ"_s, u"1"_s, shielded},
+        {u"6205ZZ"_s, u"2"_s, shielded},
+        {u" 6205 "_s, u"1"_s, all6205},
+        {u"6205 "_s, u"1"_s, all6205},
+        // brands' own designations, each as another brand would write it
+        {u"ND6205-2RS"_s, u"4"_s, {u"Nordal 6205-2RS"_s}},
+        {u"S6205-2Z"_s, u"4"_s, {u"Sakuma 6205-2Z"_s}},
+        {u"6205 2RS"_s, u"4"_s, {u"Hallberg 6205-2RS"_s, u"Ostrava 6205-2RS"_s}},
+        // what the exact beginning of a designation found, it still finds
+        {u"ND6205-Z"_s, u"4"_s, {u"Nordal 6205-2Z"_s, u"Nordal 6205-Z"_s}},
+        {u"S6205L"_s, u"4"_s, {u"Sakuma 6205-2RS"_s, u"Sakuma 6205-RS"_s}},
+        {u"6205-Z"_s, u"1"_s, everyBrand({u"6205-Z"_s})},
+        {u"6205ZZ"_s, u"3"_s, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(brandsAndDesignations(search({.modelType = c.modelType, .model = c.typed})),
+                  c.rows)
+            << c.typed.toStdString() << " as ModelType " << c.modelType.toStdString();
+    }
+}
+
 TEST_F(CatalogueServer, ProductPageIsAGb2312DataSheet) {
     const GridTable table = search({.modelType = u"2"_s, .model = u"6205-2RS"_s});
     const std::vector<int> rows = productRows(table);
@@ -263,6 +333,36 @@ TEST(CatalogueServerOptions, NumbersOutOfRangeAreRefusedNeverBent) {
         EXPECT_EQ(run.errors, QByteArray("catalogue-server: ") + c.error + '\n');
         EXPECT_TRUE(run.output.isEmpty());
     }
+}
+
+TEST(CatalogueServerOptions, ASuffixFileIsReadOverTheBuiltInTableOrRefusedWithItsLines) {
+    QTemporaryDir dir;
+    const auto file = [&](const QByteArray& text) {
+        const QString path = dir.filePath(u"suffixes-%1.txt"_s.arg(qHash(text)));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    };
+    const QString bad = file("# ours\n2RS 2RSL\n2-Z ZZ\n@replace\n");
+    const ServerRun refused = RunCatalogueServer({u"--suffixes"_s, bad});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.errors,
+              bad.toUtf8() + ":3: \"2-Z\": a spelling holds only the letters A to Z and digits\n"
+                  + bad.toUtf8() + ":4: @replace comes before the first suffix\n"
+                  + "catalogue-server: 2 problems in " + bad.toUtf8() + '\n');
+    const ServerRun missing = RunCatalogueServer({u"--suffixes"_s, dir.filePath(u"none"_s)});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.errors.startsWith("catalogue-server: cannot read "))
+        << missing.errors.toStdString();
+
+    const ServerProcess server({u"--quiet"_s, u"--suffixes"_s, file("LLU 2RSL\n")});
+    ASSERT_TRUE(server.started()) << server.banner().toStdString();
+    const Reply reply = get(server, "/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=2"
+                                    "&Model=6205-2RSL&InnerDia=0&OuterDia=0&Thickness=0");
+    GridTable table;
+    GridStream::Read(QString::fromUtf8(reply.body), table);
+    EXPECT_EQ(brandsAndDesignations(table), everyBrand({u"6205-2RS"_s}));
 }
 
 TEST(CatalogueServerOptions, ASheetIsSentInTheCharsetItsHeaderNames) {

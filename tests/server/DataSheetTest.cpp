@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -272,6 +273,52 @@ TEST(DataSheets, ListTheSameBearingUnderOtherBrandsWithTheirLifeRatios) {
     // Another type of the same designation is no equivalent.
     EXPECT_EQ(roller.count(u"<a href="_s), 2);
     EXPECT_TRUE(sheet(*served.server, 6).contains(u"本目录中没有其他品牌的同一轴承。"_s));
+}
+
+TEST(DataSheets, ABearingIsLinkedUnderEveryBrandHoweverEachSpellsIt) {
+    QTemporaryDir dir;
+    const Served served(dir, u"spellings"_s,
+                        Header
+                            + "A,深沟球轴承,6205 2RS,25,52,15,14,\n"
+                              "B,深沟球轴承,6205-2RS1,25,52,15,15,\n"
+                              "C,深沟球轴承,62052RS,25,52,15,14,\n"
+                              "D,深沟球轴承,6205LLU,25,52,15,14,\n"
+                              "E,深沟球轴承,6205-2Z,25,52,15,14,\n"
+                              "F,深沟球轴承,6205-2RS/C3,25,52,15,14,\n"
+                              "G,深沟球轴承,6205/C3,25,52,15,14,\n");
+    const auto links = [&](int id) {
+        std::vector<QString> linked;
+        for (const QRegularExpressionMatch& link :
+             QRegularExpression(u"<a href=\"Parvik\\.html\\?T=Product&amp;ID=(\\d+)&"_s)
+                 .globalMatch(sheet(*served.server, id)))
+            linked.push_back(link.captured(1));
+        // An equivalent's brand and designation are each a link.
+        linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
+        return linked;
+    };
+    EXPECT_EQ(links(1), (std::vector<QString>{u"2"_s, u"3"_s, u"4"_s}));
+    EXPECT_EQ(links(3), (std::vector<QString>{u"1"_s, u"2"_s, u"4"_s}));
+    EXPECT_TRUE(links(5).empty());
+    EXPECT_TRUE(links(6).empty());
+
+    // Each clearance variant as buyers write it finds that product alone.
+    const auto found = [&](const char* model) {
+        const Reply reply = Fetch("127.0.0.1", served.server->port(),
+                                  std::string("/Parvik.html?T=Search&BrandID=All&TypeID=All"
+                                              "&ModelType=1&InnerDia=0&OuterDia=0&Thickness=0"
+                                              "&Model=")
+                                      + model);
+        std::vector<QString> designations;
+        for (const QRegularExpressionMatch& row :
+             QRegularExpression(u"^2,[1-9]\\d*,(.*)\r$"_s, QRegularExpression::MultilineOption)
+                 .globalMatch(QString::fromUtf8(reply.body)))
+            designations.push_back(row.captured(1));
+        return designations;
+    };
+    for (const char* model : {"6205-2RS%20C3", "6205-2RS-C3", "6205LLU%2FC3", "62052RSC3"})
+        EXPECT_EQ(found(model), std::vector{u"6205-2RS/C3"_s}) << model;
+    for (const char* model : {"6205%2FC3", "6205%20C3", "6205-C3"})
+        EXPECT_EQ(found(model), std::vector{u"6205/C3"_s}) << model;
 }
 
 // Runs the sheet's own script in node with a table of inputs; each answer

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "CatalogueModel.h"
+#include "DesignationRule.h"
+
+#include <QtGlobal>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The keys of one designation column of a catalogue, by the designation
+// rule, sorted: the products whose designation begins with a typed one, or
+// is the same bearing, are a range found by binary search.
+class DesignationIndex {
+public:
+    // A product's place in the catalogue's result order.
+    using Position = quint32;
+
+    DesignationIndex() = default;
+    // The column `field` of `products`, each at its position.
+    DesignationIndex(const DesignationRule& rule, const std::vector<Product>& products,
+                     QString Product::*field);
+
+    // Appends the positions of the products with a key that begins with
+    // `key`, or is `key`; unsorted, and a product may come twice.
+    void WithPrefix(std::string_view key, std::vector<Position>& positions) const;
+    void WithKey(std::string_view key, std::vector<Position>& positions) const;
+
+private:
+    // A key's bytes begin at `offset` in keys_, after a byte with their
+    // length; a longer key is cut to the length a byte holds.
+    struct Entry {
+        quint32 offset;
+        Position position;
+    };
+    std::string_view keyOf(const Entry& entry) const;
+
+    std::string keys_;
+    std::vector<Entry> entries_; // by key, then position
+};

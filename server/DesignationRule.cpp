@@ -1,0 +1,325 @@
+#include "DesignationRule.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Each suffix as makers write it; the first spelling of a line is what the
+// others mean.
+constexpr const char16_t* BuiltInSuffixes[] = {
+    // two contact seals; one
+    u"2RS 2RS1 2RSH 2RSR DD DDU LLU 2RU",
+    u"RS RS1 RSH RSR DU LU",
+    // two non-contact seals; one
+    u"2RZ VV LLB",
+    u"RZ V LB",
+    // two shields; one
+    u"2Z ZZ 2ZR",
+    u"Z ZR",
+    // snap ring groove; with its ring
+    u"N",
+    u"NR",
+    // radial internal clearance
+    u"C2",
+    u"CN",
+    u"C3",
+    u"C4",
+    u"C5",
+    // tolerance class
+    u"P0",
+    u"P6",
+    u"P5",
+    u"P4",
+};
+
+constexpr std::size_t MaxSpelling = 12;
+
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool isLetter(char16_t c) {
+    return c >= u'a' && c <= u'z';
+}
+
+// ASCII letters in lower case, full-width forms as their ASCII ones.
+char16_t folded(char16_t c) {
+    if (c >= 0xFF01 && c <= 0xFF5E)
+        c = char16_t(c - 0xFEE0);
+    else if (c == 0x3000)
+        c = u' ';
+    if (c >= u'A' && c <= u'Z')
+        c = char16_t(c + (u'a' - u'A'));
+    return c;
+}
+
+bool isSeparator(char16_t c) {
+    switch (c) {
+    case u' ':
+    case u'-':
+    case u'.':
+    case u'_':
+    case u'\t':
+    case 0x00A0: // no-break space
+    case 0x00B7: // middle dot
+    case 0x2010: // hyphen, non-breaking hyphen, figure, en and em dash
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2212: // minus
+    case 0x3002: // ideographic full stop
+    case 0x30FB: // katakana middle dot
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::u16string lowered(QStringView text) {
+    std::u16string lower;
+    lower.reserve(std::size_t(text.size()));
+    for (const QChar c : text)
+        lower += folded(c.unicode());
+    return lower;
+}
+
+QString upper(std::u16string_view text) {
+    return QStringView(text.data(), qsizetype(text.size())).toString().toUpper();
+}
+
+QString quoted(QStringView text) {
+    return u'"' + text.toString() + u'"';
+}
+
+// Why `spelling` (lower case) can be no suffix's spelling; empty when it can.
+QString whyNoSpelling(std::u16string_view spelling) {
+    if (!std::all_of(spelling.begin(), spelling.end(),
+                     [](char16_t c) { return isDigit(c) || isLetter(c); }))
+        return u": a spelling holds only the letters A to Z and digits"_s;
+    if (!std::any_of(spelling.begin(), spelling.end(), isLetter))
+        return u": a spelling needs a letter, or it would be read in basic numbers"_s;
+    if (spelling.size() > MaxSpelling)
+        return u": a spelling is at most %1 characters"_s.arg(MaxSpelling);
+    return {};
+}
+
+void appendUtf8(std::u16string_view text, std::string& out) {
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+        for (const char16_t c : text)
+            out += char(c);
+        return;
+    }
+    const QByteArray utf8 = QStringView(text.data(), qsizetype(text.size())).toUtf8();
+    out.append(utf8.constData(), std::size_t(utf8.size()));
+}
+
+} // namespace
+
+SuffixTable SuffixTable::BuiltIn() {
+    SuffixTable table;
+    for (const char16_t* line : BuiltInSuffixes) {
+        Line suffix;
+        for (const QStringView spelling : QStringView(line).split(u' '))
+            suffix.spellings.push_back(lowered(spelling));
+        table.lines_.push_back(std::move(suffix));
+    }
+    table.index();
+    return table;
+}
+
+std::vector<SuffixTable::Problem> SuffixTable::Read(QByteArrayView file) {
+    static const QRegularExpression between(QStringLiteral("[\\s,]+"));
+    std::vector<Problem> problems;
+    std::vector<Line> lines = lines_;
+    std::map<std::u16string, qsizetype> listedOn; // spelling, file line
+    bool anySuffix = false;
+    const QStringList fileLines = QString::fromUtf8(file).split(u'\n');
+    for (qsizetype number = 1; number <= fileLines.size(); ++number) {
+        const QString content = fileLines[number - 1].section(u'#', 0, 0).trimmed();
+        if (content.isEmpty())
+            continue;
+        if (content.startsWith(u'@')) {
+            if (content.compare(u"@replace", Qt::CaseInsensitive) != 0)
+                problems.push_back({number, u"unknown directive "_s + quoted(content)});
+            else if (anySuffix)
+                problems.push_back({number, u"@replace comes before the first suffix"_s});
+            else
+                lines.clear();
+            continue;
+        }
+        anySuffix = true;
+        Line suffix;
+        for (const QString& spelling : content.split(between, Qt::SkipEmptyParts)) {
+            const std::u16string lower = lowered(spelling);
+            if (const QString wrong = whyNoSpelling(lower); !wrong.isEmpty())
+                problems.push_back({number, quoted(spelling) + wrong});
+            else if (const auto [at, added] = listedOn.emplace(lower, number); !added)
+                problems.push_back(
+                    {number,
+                     quoted(spelling) + u" is listed on line %1 already"_s.arg(at->second)});
+            else
+                suffix.spellings.push_back(lower);
+        }
+        if (const QString wrong = add(std::move(suffix), lines); !wrong.isEmpty())
+            problems.push_back({number, wrong});
+    }
+    if (problems.empty()) {
+        lines_ = std::move(lines);
+        index();
+    }
+    return problems;
+}
+
+QString SuffixTable::add(Line suffix, std::vector<Line>& lines) {
+    // A line that names a spelling of a suffix the table has adds its others
+    // to that suffix; otherwise it is a suffix of its own.
+    Line* known = nullptr;
+    const std::u16string* knownBy = nullptr;
+    for (const std::u16string& spelling : suffix.spellings) {
+        for (Line& line : lines) {
+            if (&line == known
+                || std::find(line.spellings.begin(), line.spellings.end(), spelling)
+                       == line.spellings.end())
+                continue;
+            if (known)
+                return quoted(upper(*knownBy)) + u" is a spelling of "_s
+                       + upper(known->spellings.front()) + u" and "_s + quoted(upper(spelling))
+                       + u" of "_s + upper(line.spellings.front())
+                       + u"; a line lists one suffix's spellings"_s;
+            known = &line;
+            knownBy = &spelling;
+        }
+    }
+    if (!known) {
+        if (!suffix.spellings.empty())
+            lines.push_back(std::move(suffix));
+        return {};
+    }
+    for (std::u16string& spelling : suffix.spellings) {
+        if (std::find(known->spellings.begin(), known->spellings.end(), spelling)
+            == known->spellings.end())
+            known->spellings.push_back(std::move(spelling));
+    }
+    return {};
+}
+
+void SuffixTable::index() {
+    suffixes_.clear();
+    for (const Line& line : lines_) {
+        for (const std::u16string& spelling : line.spellings)
+            suffixes_.push_back({spelling, line.spellings.front()});
+    }
+    std::stable_sort(suffixes_.begin(), suffixes_.end(), [](const Suffix& a, const Suffix& b) {
+        return a.spelling.size() > b.spelling.size();
+    });
+    withLeadingDigits_.clear();
+    for (const Suffix& suffix : suffixes_) {
+        if (isDigit(suffix.spelling.front()))
+            withLeadingDigits_.push_back(suffix);
+    }
+}
+
+const SuffixTable::Suffix* SuffixTable::LongestAt(std::u16string_view text) const {
+    for (const Suffix& suffix : suffixes_) {
+        if (text.starts_with(suffix.spelling))
+            return &suffix;
+    }
+    return nullptr;
+}
+
+void DesignationRule::Read(QStringView designation, Keys& keys) const {
+    // The designation folded, without its separators; where a separator
+    // stood before a character, the basic number ends.
+    thread_local std::u16string compact;
+    thread_local std::vector<bool> separated;
+    compact.clear();
+    separated.clear();
+    bool pending = false;
+    for (qsizetype i = 0; i < designation.size(); ++i) {
+        const char16_t c = folded(designation[i].unicode());
+        if (isSeparator(c)) {
+            pending = true;
+            continue;
+        }
+        if (c == u'/') {
+            qsizetype next = i + 1;
+            while (next < designation.size() && isSeparator(folded(designation[next].unicode())))
+                ++next;
+            const bool betweenDigits = !compact.empty() && isDigit(compact.back())
+                                       && next < designation.size()
+                                       && isDigit(folded(designation[next].unicode()));
+            if (!betweenDigits) {
+                pending = true;
+                continue;
+            }
+            compact += c;
+            separated.push_back(false);
+            pending = false;
+            i = next - 1;
+            continue;
+        }
+        compact += c;
+        separated.push_back(pending);
+        pending = false;
+    }
+
+    keys.count = 0;
+    const std::u16string_view text = compact;
+    const auto first = std::find_if(text.begin(), text.end(), isDigit);
+    if (first == text.end()) {
+        key(text, text.size(), keys.key[keys.count++]);
+        return;
+    }
+    const std::size_t start = std::size_t(first - text.begin());
+    std::size_t end = start + 1;
+    while (end < text.size() && (isDigit(text[end]) || text[end] == u'/') && !separated[end])
+        ++end;
+    key(text, end, keys.key[keys.count++]);
+    if (end == text.size() || separated[end])
+        return;
+    // Letters right after the digits: the last digits may begin the suffix.
+    for (const SuffixTable::Suffix& suffix : suffixes_.withLeadingDigits()) {
+        const std::size_t digits =
+            std::size_t(std::find_if_not(suffix.spelling.begin(), suffix.spelling.end(), isDigit)
+                        - suffix.spelling.begin());
+        if (end - start > digits && text.substr(end - digits).starts_with(suffix.spelling)) {
+            key(text, end - digits, keys.key[keys.count++]);
+            break;
+        }
+    }
+}
+
+void DesignationRule::key(std::u16string_view compact, std::size_t basicEnd,
+                          std::string& key) const {
+    key.clear();
+    appendUtf8(compact.substr(0, basicEnd), key);
+    if (basicEnd == compact.size())
+        return;
+    // Between the basic number and its suffix, so that 620 with 2Z is not
+    // 6202 with Z.
+    key += '-';
+    std::u16string_view suffix = compact.substr(basicEnd);
+    bool inWord = false; // within letters that no spelling began
+    while (!suffix.empty()) {
+        if (!(inWord && isLetter(suffix.front()))) {
+            if (const SuffixTable::Suffix* found = suffixes_.LongestAt(suffix)) {
+                appendUtf8(found->readAs, key);
+                suffix.remove_prefix(found->spelling.size());
+                inWord = false;
+                continue;
+            }
+        }
+        inWord = isLetter(suffix.front());
+        const std::size_t units =
+            QChar::isHighSurrogate(suffix.front()) && suffix.size() > 1 ? 2 : 1;
+        appendUtf8(suffix.substr(0, units), key);
+        suffix.remove_prefix(units);
+    }
+}

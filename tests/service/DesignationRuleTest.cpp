@@ -1,0 +1,205 @@
+// The designation rule in process: which typings find which listed
+// designations, the suffix file's errors, and the index over a catalogue.
+
+#include "DesignationRule.h"
+
+#include "CatalogueIndex.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Whether typing `typed` finds `listed`: a key of the one begins a key of
+// the other.
+bool finds(const DesignationRule& rule, const QString& typed, const QString& listed) {
+    const DesignationRule::Keys typedKeys = rule.Read(typed);
+    const DesignationRule::Keys listedKeys = rule.Read(listed);
+    for (std::size_t t = 0; t < typedKeys.count; ++t) {
+        for (std::size_t l = 0; l < listedKeys.count; ++l) {
+            if (listedKeys[l].starts_with(typedKeys[t]))
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(DesignationRule, SpellingsOfOneBearingFindItAndOthersDoNot) {
+    const DesignationRule rule;
+    const struct {
+        QString typed;
+        QString listed;
+        bool found;
+    } cases[] = {
+        // separators, case and full-width forms
+        {u"6205 2RS"_s, u"6205-2RS"_s, true},
+        {u"6205.2rs"_s, u"6205-2RS"_s, true},
+        {u"6205_2RS"_s, u"6205-2RS"_s, true},
+        {u"  6205-2RS  "_s, u"6205-2RS"_s, true},
+        {u"６２０５－２ＲＳ"_s, u"6205-2RS"_s, true},
+        {u"6205\u30002RS"_s, u"6205-2RS"_s, true},
+        {u"nu 205 e"_s, u"NU205E"_s, true},
+        // makers' spellings of one suffix
+        {u"6205ZZ"_s, u"6205-2Z"_s, true},
+        {u"6205-2ZR"_s, u"6205-2Z"_s, true},
+        {u"6205LLU"_s, u"6205-2RS"_s, true},
+        {u"6205-DDU"_s, u"6205 2RS"_s, true},
+        {u"6205-2RS1"_s, u"6205LLU"_s, true},
+        {u"6205-LU"_s, u"6205-RS"_s, true},
+        {u"6205VV"_s, u"6205-2RZ"_s, true},
+        {u"6205-LB"_s, u"6205-RZ"_s, true},
+        {u"6205-ZR"_s, u"6205-Z"_s, true},
+        {u"6205-2RS C3"_s, u"6205-2RS/C3"_s, true},
+        {u"6205-2RS-C3"_s, u"6205LLU/C3"_s, true},
+        {u"62052RS1C3"_s, u"6205-2RS/C3"_s, true},
+        // a typing that reads two ways finds both readings
+        {u"62052RS"_s, u"6205-2RS"_s, true},
+        {u"62052RU"_s, u"6205-2RS"_s, true},
+        {u"62052RU"_s, u"62052-RU"_s, true},
+        // the beginning of a designation still finds it
+        {u"6205"_s, u"6205-2RS"_s, true},
+        {u"6205-"_s, u"6205-2RS"_s, true},
+        {u"6205-2"_s, u"6205-2Z"_s, true},
+        {u"6205-2R"_s, u"6205LLU"_s, true},
+        {u"KRV 6205"_s, u"KRV-6205-2RS"_s, true},
+        // but one seal is not two, nor a shield a seal
+        {u"6205-RS"_s, u"6205-2RS"_s, false},
+        {u"6205-Z"_s, u"6205-2Z"_s, false},
+        {u"6205ZZ"_s, u"6205-2RS"_s, false},
+        {u"6205LLU"_s, u"6205-2RZ"_s, false},
+        {u"6205-2RS/C3"_s, u"6205-2RS"_s, false},
+        {u"6205/C3"_s, u"6205-2RS/C3"_s, false},
+        // a slash between digits is part of the bore code
+        {u"60/22"_s, u"60/22-2RS"_s, true},
+        {u"6022"_s, u"60/22"_s, false},
+        {u"60/22"_s, u"6022"_s, false},
+        // suffixes are read after the basic number, never in it or before it
+        {u"6202Z"_s, u"6202-Z"_s, true},
+        {u"6202-Z"_s, u"620-2Z"_s, false},
+        {u"6202Z"_s, u"620-2Z"_s, true},
+        {u"N205E"_s, u"NR205E"_s, false},
+        {u"6205N"_s, u"6205-N"_s, true},
+        {u"6205-NR"_s, u"6205-N"_s, false},
+        // letters that no spelling begins are kept whole: HV holds no V
+        {u"6205/HV"_s, u"6205-HRZ"_s, false},
+        // nothing else is forgiven
+        {u"6206"_s, u"6205"_s, false},
+        {u"6205-2RS"_s, u"6205 2 RS"_s, true},
+        {u"%"_s, u"6205"_s, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(finds(rule, c.typed, c.listed), c.found)
+            << c.typed.toStdString() << " typed, " << c.listed.toStdString() << " listed";
+    }
+}
+
+TEST(SuffixTable, EveryBadLineOfAFileIsToldAndTheTableStaysAsItWas) {
+    const struct {
+        QByteArray file;
+        std::vector<std::pair<qsizetype, QString>> problems;
+    } cases[] = {
+        {"# comments and blank lines are fine\n\n2RS 2RSL  # a low-friction seal\n", {}},
+        {"2RS, 2RSL,2RSX\t2RSY\r\n", {}},
+        {"2RS 2-RS\n", {{1, u"\"2-RS\": a spelling holds only the letters A to Z and digits"_s}}},
+        {"2RS\n22 2RSL\n",
+         {{2, u"\"22\": a spelling needs a letter, or it would be read in basic numbers"_s}}},
+        {"2RS ２ＲＳ\n", {{1, u"\"２ＲＳ\" is listed on line 1 already"_s}}},
+        {"ZZ 2Z\nRS\n2Z\n", {{3, u"\"2Z\" is listed on line 1 already"_s}}},
+        {"2RS 2RSL\nZZ LLU\n",
+         {{2, u"\"ZZ\" is a spelling of 2Z and \"LLU\" of 2RS; a line lists one suffix's "
+              "spellings"_s}}},
+        {"2RS ABCDEFGHIJKLM\n", {{1, u"\"ABCDEFGHIJKLM\": a spelling is at most 12 characters"_s}}},
+        {"2RS 2RSÜ\n", {{1, u"\"2RSÜ\": a spelling holds only the letters A to Z and digits"_s}}},
+        {"2RS\n@replace\n", {{2, u"@replace comes before the first suffix"_s}}},
+        {"@include other\n", {{1, u"unknown directive \"@include other\""_s}}},
+    };
+    for (const auto& c : cases) {
+        SuffixTable table = SuffixTable::BuiltIn();
+        const std::vector<SuffixTable::Problem> problems = table.Read(c.file);
+        ASSERT_EQ(problems.size(), c.problems.size()) << c.file.toStdString();
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            EXPECT_EQ(problems[i].line, c.problems[i].first) << c.file.toStdString();
+            EXPECT_EQ(problems[i].reason, c.problems[i].second) << c.file.toStdString();
+        }
+        if (!problems.empty()) {
+            EXPECT_TRUE(table == SuffixTable::BuiltIn()) << c.file.toStdString();
+        }
+    }
+}
+
+TEST(SuffixTable, AFileAddsToTheBuiltInTableOrReplacesIt) {
+    const auto ruleWith = [](const QByteArray& file) {
+        SuffixTable table = SuffixTable::BuiltIn();
+        EXPECT_TRUE(table.Read(file).empty());
+        return DesignationRule(table);
+    };
+    // New spellings join the suffix whose spelling their line names; the
+    // others stay, and a new suffix stands alone.
+    const DesignationRule added = ruleWith("LLU 2RSL\nEE 2EE\n");
+    EXPECT_TRUE(finds(added, u"6205-2RSL"_s, u"6205-2RS"_s));
+    EXPECT_TRUE(finds(added, u"6205-2RSL"_s, u"6205 DD"_s));
+    EXPECT_TRUE(finds(added, u"6205ZZ"_s, u"6205-2Z"_s));
+    EXPECT_TRUE(finds(added, u"6205-2EE"_s, u"6205EE"_s));
+    EXPECT_FALSE(finds(DesignationRule(), u"6205-2RSL"_s, u"6205-2RS"_s));
+    EXPECT_FALSE(finds(DesignationRule(), u"6205-2EE"_s, u"6205EE"_s));
+    // "@replace" leaves only the file's suffixes.
+    const DesignationRule replaced = ruleWith("@replace\n2RS LLU\n");
+    EXPECT_TRUE(finds(replaced, u"6205LLU"_s, u"6205-2RS"_s));
+    EXPECT_FALSE(finds(replaced, u"6205ZZ"_s, u"6205-2Z"_s));
+    EXPECT_FALSE(finds(replaced, u"6205-DD"_s, u"6205-2RS"_s));
+}
+
+// A small catalogue of one brand and type: each designation a product,
+// IDs from 1 in the order given.
+CatalogueContents catalogueOf(const std::vector<std::pair<int, QString>>& designations) {
+    CatalogueContents contents;
+    contents.brands = {{1, u"A"_s}, {2, u"B"_s}, {3, u"C"_s}};
+    contents.types = {{1, u"深沟球轴承"_s, BearingKind::DeepGrooveBall}};
+    int id = 0;
+    for (const auto& [brand, designation] : designations) {
+        Product product;
+        product.id = ++id;
+        product.brandId = brand;
+        product.typeId = 1;
+        product.designation = designation;
+        product.d = 25;
+        product.D = 52;
+        product.B = 15;
+        contents.products.push_back(product);
+    }
+    return contents;
+}
+
+std::vector<int> idsFound(const CatalogueIndex& index, const SearchFilter& filter) {
+    std::vector<int> ids;
+    for (const CatalogueIndex::Position position : index.search(filter, 1000))
+        ids.push_back(index.record(position).product.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST(CatalogueIndex, FindsEveryReadingOfATypingWithEveryOtherCriterion) {
+    const CatalogueIndex index(catalogueOf({{1, u"6205-2RS"_s},
+                                            {2, u"62052-RU"_s},
+                                            {3, u"6205 LLU"_s},
+                                            {1, u"6205-2Z"_s},
+                                            {2, u"6205"_s}}));
+    EXPECT_EQ(idsFound(index, {.model = u"62052RU"_s}), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(idsFound(index, {.brandId = 1, .model = u"62052RU"_s}), (std::vector<int>{1}));
+    EXPECT_EQ(idsFound(index, {.model = u"6205ZZ"_s, .d = 25}), (std::vector<int>{4}));
+    EXPECT_EQ(idsFound(index, {.model = u"6205ZZ"_s, .d = 30}), (std::vector<int>{}));
+    // A designation that reads as nothing asks for none.
+    EXPECT_EQ(idsFound(index, {.model = u" - "_s}), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(CatalogueIndex, EquivalentsAreTheSameBearingHoweverEachBrandSpellsIt) {
+    const CatalogueIndex index(catalogueOf(
+        {{1, u"6205 2RS"_s}, {2, u"6205-2RS1"_s}, {3, u"62052RS"_s}, {2, u"6205-2Z"_s}}));
+    std::vector<int> ids;
+    for (const ProductRecord& other : index.equivalents(index.product(1)->product))
+        ids.push_back(other.product.id);
+    EXPECT_EQ(ids, (std::vector<int>{2, 3}));
+}
+
+} // namespace
