@@ -54,6 +54,24 @@ BENCHMARK_CAPTURE(BM_MillionDesignationSearch, RunTogether, "62052RS1C3")
 BENCHMARK_CAPTURE(BM_MillionDesignationSearch, TwoShieldsAsZZ, "6205ZZ%2FC3")
     ->Unit(benchmark::kMicrosecond);
 
+// A list of designations at once, a third of them written as makers write
+// them: the work grows with the rows the lines find.
+void BM_FindList(benchmark::State& state) {
+    std::string list;
+    const char* suffixes[] = {"ZZ", " 2RS", "-RS", "-2Z", ""};
+    for (int i = 0; i < state.range(0); ++i)
+        list += std::to_string(60 + i % 3 * 2) + (i / 3 % 20 < 10 ? "0" : "")
+                + std::to_string(i / 3 % 20) + suffixes[i % 5] + '\n';
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const ServiceResponse answer = service().Handle("/Parvik.html?T=FindList", list);
+        bytes = std::size_t(answer.body.size());
+        benchmark::DoNotOptimize(answer);
+    }
+    state.counters["answer_bytes"] = double(bytes);
+}
+BENCHMARK(BM_FindList)->ArgName("lines")->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 void BM_ProductPage(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(service().Handle("/Parvik.html?T=Product&ID=100100"));

@@ -1,7 +1,7 @@
-// A connection's answer to any bytes as one request, against the sample
-// catalogue: the HTTP parsing and the service behind it. Every complete
-// request gets one HTTP/1.1 response with a status below 500, and nothing
-// crashes.
+// A connection's answer to any bytes as one request, lists of designations
+// posted among them, against the sample catalogue: the HTTP parsing and the
+// service behind it. Every complete request gets one HTTP/1.1 response with
+// a status below 500, and nothing crashes.
 
 #include "CatalogueService.h"
 #include "HttpServer.h"

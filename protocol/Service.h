@@ -30,6 +30,9 @@ inline constexpr QStringView GetSearchParam = u"GetSearchParam";
 inline constexpr QStringView Search = u"Search";
 // A product's data sheet, HTML, by its ID.
 inline constexpr QStringView Product = u"Product";
+// Many designations at once: a POST whose body holds them in UTF-8, one a
+// line; the answer is a grid stream of what each line finds (ListColumn).
+inline constexpr QStringView FindList = u"FindList";
 } // namespace Operations
 
 // A search parameter: its name in a query, and what stands for its value in
@@ -82,6 +85,41 @@ enum ResultColumn : int {
     BrandDesignation,
     Mass,
     ResultColumnCount
+};
+
+// What a FindList request may hold, and how its lines are answered. Each
+// line is answered by itself: the products whose designation reads as the
+// line's, else those whose designation begins with it, by the rule a
+// search's designation follows.
+namespace Lists {
+inline constexpr int MaxLines = 2000;
+inline constexpr qsizetype MaxBodyBytes = 256 * 1024;
+inline constexpr int MaxDesignationLength = 100;
+// A line that finds more lists these and a note.
+inline constexpr int MaxProductsPerLine = 50;
+// How a found product answers its line.
+inline constexpr QStringView Exact = u"exact";
+inline constexpr QStringView Begins = u"begins";
+} // namespace Lists
+
+// The columns of a FindList answer. The fixed column holds the request's
+// line number, from 1; a row holds a product that line finds, or, without a
+// product ID, a note on the line. A line that finds nothing has no row.
+enum ListColumn : int {
+    ListLineNumber,
+    ListMatch, // Lists::Exact or Lists::Begins
+    ListProductId,
+    ListDesignation,
+    ListBrand,
+    ListType,
+    ListBore,
+    ListOutsideDiameter,
+    ListWidth,
+    ListDynamicLoad,   // C, kN
+    ListStaticLoad,    // C0, kN
+    ListLimitingSpeed, // r/min
+    ListNote,
+    ListColumnCount
 };
 
 } // namespace Protocol

@@ -41,6 +41,12 @@ bool foldedEqual(QStringView a, QStringView b) {
     return a.size() == b.size() && foldedStartsWith(a, b);
 }
 
+// Positions gathered from several lookups, in result order, each once.
+void sortedOnce(std::vector<quint32>& positions) {
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+}
+
 } // namespace
 
 CatalogueIndex::CatalogueIndex(CatalogueContents contents, DesignationRule rule)
@@ -159,8 +165,7 @@ std::vector<ProductRecord> CatalogueIndex::equivalents(const Product& product) c
     const DesignationRule::Keys keys = rule_.Read(product.designation);
     for (std::size_t i = 0; i < keys.count; ++i)
         designationKeys_.WithKey(keys[i], same);
-    std::sort(same.begin(), same.end());
-    same.erase(std::unique(same.begin(), same.end()), same.end());
+    sortedOnce(same);
     std::vector<ProductRecord> records;
     for (const Position position : same) {
         const Product& other = products_[position];
@@ -213,9 +218,28 @@ CatalogueIndex::Positions CatalogueIndex::designated(SearchFilter::ModelField fi
         add(byOldDesignation_, &Product::oldDesignation, oldDesignationKeys_);
     if (field == Field::Any || field == Field::BrandDesignation)
         add(byBrandDesignation_, &Product::brandDesignation, brandDesignationKeys_);
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    sortedOnce(positions);
     return positions;
+}
+
+CatalogueIndex::LineMatches CatalogueIndex::lineMatches(QStringView designation, int limit) const {
+    LineMatches matches;
+    const DesignationRule::Keys keys = rule_.Read(designation);
+    if (keys[0].empty())
+        return matches;
+    for (const DesignationIndex* byKey :
+         {&designationKeys_, &oldDesignationKeys_, &brandDesignationKeys_}) {
+        for (std::size_t i = 0; i < keys.count; ++i)
+            byKey->WithKey(keys[i], matches.positions);
+    }
+    matches.exact = !matches.positions.empty();
+    if (matches.exact)
+        sortedOnce(matches.positions);
+    else
+        matches.positions = designated(SearchFilter::ModelField::Any, designation, keys);
+    if (int(matches.positions.size()) > limit)
+        matches.positions.resize(std::size_t(limit));
+    return matches;
 }
 
 CatalogueIndex::Positions CatalogueIndex::search(const SearchFilter& filter, int limit) const {

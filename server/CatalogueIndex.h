@@ -54,6 +54,15 @@ public:
     const std::vector<ProductType>& types() const { return types_; }
     // At most `limit` products, ordered by size, then designation and brand.
     Positions search(const SearchFilter& filter, int limit) const;
+    // The products a list's line finds: those whose designation, old or
+    // brand designation reads as `designation` by the designation rule
+    // (`exact`), else those that a search for it in any designation finds;
+    // at most `limit`, in result order.
+    struct LineMatches {
+        Positions positions;
+        bool exact = false;
+    };
+    LineMatches lineMatches(QStringView designation, int limit) const;
     std::optional<ProductRecord> product(qint64 id) const;
     // The same bearing under the catalogue's other brands: the products of
     // the same type and designation, read by the designation rule, but

@@ -1,5 +1,6 @@
 #include "CatalogueService.h"
 
+#include "ListAnswer.h"
 #include "ProductPage.h"
 #include "protocol/CodeListText.h"
 #include "protocol/GridTable.h"
@@ -19,8 +20,8 @@ ServiceResponse text(int status, const QString& body) {
     return {status, PlainText, body.toUtf8()};
 }
 
-ServiceResponse error(int status, const char* message) {
-    return {status, PlainText, QByteArray(message) + '\n'};
+ServiceResponse error(int status, const QByteArray& message) {
+    return {status, PlainText, message + '\n'};
 }
 
 int hexValue(char c) {
@@ -147,7 +148,8 @@ CatalogueService::CatalogueService(CatalogueContents contents, const ServiceOpti
     , types_(codeList(index_.types()))
     , searchTemplate_(text(200, Protocol::SearchTemplate())) {}
 
-ServiceResponse CatalogueService::Handle(std::string_view target) const {
+ServiceResponse CatalogueService::Handle(std::string_view target,
+                                         std::optional<std::string_view> posted) const {
     if (target.size() > MaxTargetLength)
         return error(414, "request too long");
     const std::size_t question = target.find('?');
@@ -162,6 +164,10 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
     if (!request.has(Protocol::Operation))
         return error(400, "missing parameter T");
     const QString operation = request.value(Protocol::Operation);
+    if (operation == Operations::FindList)
+        return findList(posted);
+    if (posted)
+        return error(400, "only FindList takes a body");
     if (operation == Operations::GetBrands)
         return brands_;
     if (operation == Operations::GetTypes)
@@ -210,4 +216,27 @@ ServiceResponse CatalogueService::Handle(std::string_view target) const {
         return {200, std::move(sheet.contentType), std::move(sheet.body)};
     }
     return error(400, "unknown operation");
+}
+
+ServiceResponse CatalogueService::findList(std::optional<std::string_view> posted) const {
+    namespace Lists = Protocol::Lists;
+    if (!posted)
+        return error(400, "FindList takes its designations in the body of a POST");
+    if (posted->size() > std::size_t(Lists::MaxBodyBytes))
+        return error(413,
+                     "a list is at most " + QByteArray::number(Lists::MaxBodyBytes >> 10) + " KiB");
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(QByteArrayView(posted->data(), qsizetype(posted->size())));
+    if (utf8.hasError())
+        return error(400, "the list is not UTF-8");
+    QStringList designations = text.split(u'\n');
+    if (text.endsWith(u'\n'))
+        designations.removeLast();
+    if (designations.size() > Lists::MaxLines)
+        return error(413, "a list holds at most " + QByteArray::number(Lists::MaxLines) + " lines");
+    for (QString& designation : designations) {
+        if (designation.endsWith(u'\r'))
+            designation.chop(1);
+    }
+    return {200, PlainText, ListAnswer::Body(index_, designations)};
 }

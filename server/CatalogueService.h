@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <optional>
 #include <string_view>
 
 // How every catalogue is served.
@@ -32,11 +33,14 @@ public:
 
     qint64 productCount() const { return index_.productCount(); }
 
-    // The answer to a GET of `target`, the path and query as sent. Safe to
-    // call from several threads at once.
-    ServiceResponse Handle(std::string_view target) const;
+    // The answer to a GET of `target`, the path and query as sent, or to a
+    // POST of `posted` to it. Safe to call from several threads at once.
+    ServiceResponse Handle(std::string_view target,
+                           std::optional<std::string_view> posted = std::nullopt) const;
 
 private:
+    ServiceResponse findList(std::optional<std::string_view> posted) const;
+
     const CatalogueIndex index_;
     const SearchResultWriter writer_;
     const int maxRows_;

@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "ServiceManager.h"
+#include "protocol/Service.h"
 
 #include <array>
 #include <atomic>
@@ -24,7 +25,8 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 constexpr std::size_t MaxHeadBytes = 16 * 1024;
-constexpr std::size_t MaxBodyBytes = 16 * 1024;
+// A list of designations is the largest body a request sends.
+constexpr std::size_t MaxBodyBytes = std::size_t(Protocol::Lists::MaxBodyBytes);
 constexpr auto IdleTimeout = std::chrono::seconds(5);
 constexpr int MaxRequestsPerConnection = 1000;
 
@@ -86,16 +88,26 @@ Reply badRequest() {
     return reply(400, {}, {}, true, false);
 }
 
+// A body beyond the limit, which is not read: the connection ends after the
+// answer.
+Reply tooLarge() {
+    return reply(413, "text/plain; charset=utf-8",
+                 "a request's body is at most " + QByteArray::number(qsizetype(MaxBodyBytes >> 10))
+                     + " KiB\n",
+                 true, false);
+}
+
 Reply answer(const CatalogueService& service, const Request& request, bool keepAlive) {
     if (request.version() != 10 && request.version() != 11)
         return badRequest();
     const bool head = request.method() == http::verb::head;
-    if (request.method() != http::verb::get && !head)
+    const bool post = request.method() == http::verb::post;
+    if (request.method() != http::verb::get && !head && !post)
         return reply(404, {}, {}, true, keepAlive);
     ServiceResponse response;
     try {
-        response =
-            service.Handle(std::string_view(request.target().data(), request.target().size()));
+        const std::string_view target(request.target().data(), request.target().size());
+        response = post ? service.Handle(target, request.body()) : service.Handle(target);
     } catch (const std::exception&) {
         response = {500, "text/plain; charset=utf-8", "internal error\n"};
     }
@@ -188,7 +200,7 @@ private:
             close();
             return;
         }
-        Reply answered = badRequest();
+        Reply answered = error == http::error::body_limit ? tooLarge() : badRequest();
         if (!error) {
             const Request& request = parser_->get();
             answered = answer(*served_.Current(), request,
@@ -405,6 +417,6 @@ std::string AnswerRequest(const CatalogueService& service, std::string_view requ
     if (error == http::error::need_more || (!error && !parser.is_done()))
         return {};
     if (error)
-        return badRequest().bytes();
+        return (error == http::error::body_limit ? tooLarge() : badRequest()).bytes();
     return answer(service, parser.get(), parser.get().keep_alive()).bytes();
 }

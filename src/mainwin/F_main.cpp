@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "BuildConfig.h"
 #include "F_about.h"
+#include "Fm_list.h"
 #include "Fm_product.h"
 #include "Fm_search.h"
 #include "Fonts.h"
@@ -94,8 +95,8 @@ TFormMain::TFormMain(QWidget* parent)
     // The tool buttons bear the names of their own.
     for (const auto& [action, name] :
          {std::pair{mmPrint, "tbtPrint"}, std::pair{mmExport, "tbtExport"},
-          std::pair{mmSearch, "tbtSearch"}, std::pair{mmInfo, "tbtShowInfo"},
-          std::pair{mmContact, "tbtAbout"}}) {
+          std::pair{mmSearch, "tbtSearch"}, std::pair{mmList, "tbtList"},
+          std::pair{mmInfo, "tbtShowInfo"}, std::pair{mmContact, "tbtAbout"}}) {
         QWidget* button = ToolBar->widgetForAction(action);
         button->setObjectName(QString::fromLatin1(name));
         button->setFixedSize(25, 25);
@@ -122,6 +123,7 @@ TFormMain::TFormMain(QWidget* parent)
     new TabDoubleClickHook(PageControl);
 
     connect(mmSearch, &QAction::triggered, this, &TFormMain::tbtSearchClick);
+    connect(mmList, &QAction::triggered, this, &TFormMain::tbtListClick);
     connect(mmInfo, &QAction::triggered, this, &TFormMain::tbtShowInfoClick);
     connect(mmPrint, &QAction::triggered, this, &TFormMain::tbtPrintClick);
     connect(mmPreview, &QAction::triggered, this, &TFormMain::mmPreviewClick);
@@ -186,12 +188,21 @@ void TFormMain::SetCatalogue(Catalogue catalogue) {
 }
 
 void TFormMain::tbtSearchClick() {
+    addCataloguePage(QStringLiteral("轴承查询"), NewSearchPage);
+}
+
+void TFormMain::tbtListClick() {
+    addCataloguePage(QStringLiteral("清单查询"), NewListPage);
+}
+
+void TFormMain::addCataloguePage(const QString& caption,
+                                 Page* (*newPage)(Catalogue catalogue, QWidget* owner)) {
     if (!catalogue_) {
         ShowError(std::out_of_range("no catalogue to search"));
         return;
     }
-    TTabSheet* const page = newTabSheet(QStringLiteral("轴承查询"));
-    addPage(page, NewSearchPage(*catalogue_, page));
+    TTabSheet* const page = newTabSheet(caption);
+    addPage(page, newPage(*catalogue_, page));
     PageControl->repaint();
     Skin::ApplyAdapter(this);
 }

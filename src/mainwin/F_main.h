@@ -37,6 +37,8 @@ public Q_SLOTS:
     void FormShow();
     // New search: a search page at the end of the workspace.
     void tbtSearchClick();
+    // A list page at the end of the workspace.
+    void tbtListClick();
     // Show details: a product page for the selected row of the active search page.
     void tbtShowInfoClick();
     void DbGridDblClickCell();
@@ -86,6 +88,10 @@ private:
     // Puts `frame` on `page`, named after it, and `page` at the end of the
     // workspace, then starts the frame.
     void addPage(TTabSheet* page, Page* frame);
+    // A page made from the catalogue, on a new tab at the end of the
+    // workspace.
+    void addCataloguePage(const QString& caption,
+                          Page* (*newPage)(Catalogue catalogue, QWidget* owner));
 
     std::optional<Catalogue> catalogue_;
     bool shown_ = false;

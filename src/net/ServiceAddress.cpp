@@ -87,6 +87,10 @@ QByteArray ProductAddress(QStringView productId) {
                                                       + u'=' + EncodeQueryValue(productId));
 }
 
+QByteArray ListAddress() {
+    return request(Protocol::Operations::FindList);
+}
+
 std::optional<NamedProduct> ProductOfLink(const QUrl& link) {
     const QUrlQuery query(link);
     NamedProduct product{

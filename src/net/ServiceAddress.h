@@ -23,6 +23,8 @@ QByteArray SearchParamAddress();
 // `queryText` is a filled search template; it follows "?T=Search" directly.
 QByteArray SearchAddress(QStringView queryText);
 QByteArray ProductAddress(QStringView productId);
+// Where a list of designations is posted.
+QByteArray ListAddress();
 
 // A product as the client names it: its ID for the service, its designation
 // for the tab that shows it.

@@ -96,21 +96,29 @@ struct THttpGetThread::Client {
         void operator()(curl_slist* list) const { curl_slist_free_all(list); }
     };
 
+    using Headers = std::unique_ptr<curl_slist, ListDeleter>;
+
     std::unique_ptr<CURL, HandleDeleter> handle;
-    std::unique_ptr<curl_slist, ListDeleter> headers;
+    Headers headers;
+    Headers postHeaders;
 
     Client() {
         PrepareHttpRequests();
         handle.reset(curl_easy_init());
         // After Host, in this order; a given Accept replaces libcurl's own.
-        for (const char* header :
-             {"Accept: text/html, */*", "Accept-Encoding: identity", "User-Agent: Http-Get-Tobrel"})
+        for (const char* header : {"Accept: text/html, */*", "Accept-Encoding: identity",
+                                   "User-Agent: Http-Get-Tobrel"}) {
             headers.reset(curl_slist_append(headers.release(), header));
+            postHeaders.reset(curl_slist_append(postHeaders.release(), header));
+        }
+        // The body goes with the head; no wait for a "100 Continue".
+        for (const char* header : {"Content-Type: text/plain; charset=utf-8", "Expect:"})
+            postHeaders.reset(curl_slist_append(postHeaders.release(), header));
     }
 
     // The body as text; empty after any failure.
-    QString get(const QByteArray& url) {
-        if (!handle || !headers || abandoned)
+    QString fetch(const QByteArray& url, const std::optional<QByteArray>& posted) {
+        if (!handle || !headers || !postHeaders || abandoned)
             return {};
         CURL* const h = handle.get();
         const HttpLimits bounds = CurrentHttpLimits();
@@ -133,7 +141,13 @@ struct THttpGetThread::Client {
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
         curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, posted ? postHeaders.get() : headers.get());
+        if (posted) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(posted->size()));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, posted->constData());
+        } else {
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        }
         curl_easy_setopt(h, CURLOPT_PROXY, "");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
@@ -180,7 +194,7 @@ void THttpGetThread::Execute() {
     try {
         if (!Http)
             Http = std::make_unique<Client>();
-        Body = Http->get(Url);
+        Body = Http->fetch(Url, Posted);
         if (Body.isEmpty())
             FireHttpError(HttpFailureMessage);
     } catch (...) {
@@ -204,6 +218,15 @@ void THttpGetThread::FireHttpError(const QString& message) {
 QString HttpGet(const QByteArray& url, HttpErrorEvent onError) {
     THttpGetThread worker;
     worker.Url = url;
+    worker.OnHttpError = std::move(onError);
+    worker.Execute();
+    return worker.Body;
+}
+
+QString HttpPost(const QByteArray& url, const QByteArray& text, HttpErrorEvent onError) {
+    THttpGetThread worker;
+    worker.Url = url;
+    worker.Posted = text;
     worker.OnHttpError = std::move(onError);
     worker.Execute();
     return worker.Body;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Called on the HTTP worker's thread when a request fails, with the worker as
 // sender and the message for the user.
@@ -36,8 +37,8 @@ void AbandonHttpRequests();
 // The text every failed request reports.
 inline const QString HttpFailureMessage = QStringLiteral("获取远程数据失败！");
 
-// One HTTP GET, with a new client and a new connection made directly to the
-// host of the address. It runs on the thread that calls HttpGet, which is a
+// One HTTP GET, or a POST of a text, with a new client and a new connection
+// made directly to the host of the address. It runs on the thread that calls HttpGet, which is a
 // task thread of the request's own: handing the transfer to a further thread
 // would only add two thread wake-ups to every request.
 class THttpGetThread : public QObject {
@@ -46,10 +47,13 @@ public:
     ~THttpGetThread() override;
 
     QByteArray Url;
+    // Posted as UTF-8 text when set; otherwise the request is a GET.
+    std::optional<QByteArray> Posted;
     QString Body;
     HttpErrorEvent OnHttpError;
 
-    // Fetches Url into Body; reports a failure through OnHttpError.
+    // Fetches Url into Body, posting Posted; reports a failure through
+    // OnHttpError.
     void Execute();
 
 private:
@@ -63,3 +67,5 @@ private:
 // failure, which `onError` has reported before HttpGet returns. Blocks its
 // caller, so it is called only from task threads.
 QString HttpGet(const QByteArray& url, HttpErrorEvent onError);
+// The same for a POST of `text` (UTF-8, "text/plain").
+QString HttpPost(const QByteArray& url, const QByteArray& text, HttpErrorEvent onError);

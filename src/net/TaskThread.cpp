@@ -67,10 +67,12 @@ bool QuitTasks(std::chrono::milliseconds grace) {
     return ended;
 }
 
-FetchTask::FetchTask(NoticeHandle target, QByteArray address, StartNotice startNotice)
+FetchTask::FetchTask(NoticeHandle target, QByteArray address, StartNotice startNotice,
+                     std::optional<QByteArray> posted)
     : TaskThread(target)
     , address_(std::move(address))
-    , startNotice_(startNotice) {
+    , startNotice_(startNotice)
+    , posted_(std::move(posted)) {
     PrepareHttpRequests();
     if (startNotice_ == StartNotice::FromConstructor)
         SendTaskStarted(TargetWindow);
@@ -79,8 +81,9 @@ FetchTask::FetchTask(NoticeHandle target, QByteArray address, StartNotice startN
 void FetchTask::run() {
     if (startNotice_ == StartNotice::FromRun)
         SendTaskStarted(TargetWindow);
-    ResultText = HttpGet(address_, [this](QObject* sender, const QString& message) {
+    const auto onError = [this](QObject* sender, const QString& message) {
         HGT_HttpError(sender, message);
-    });
+    };
+    ResultText = posted_ ? HttpPost(address_, *posted_, onError) : HttpGet(address_, onError);
     SendTaskData(TargetWindow, ResultText);
 }

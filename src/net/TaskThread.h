@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <optional>
 
 // A short-lived worker that belongs to one window: it runs one request and
 // reports to the window with notices. It deletes itself when its run ends;
@@ -32,9 +33,9 @@ protected:
 // task threads to end; false when some still run.
 bool QuitTasks(std::chrono::milliseconds grace);
 
-// A task that fetches one address and delivers the body, empty after a
-// failure, with the data notice. Subclasses start it as their constructor's
-// last step.
+// A task that fetches one address, or posts a text to it, and delivers the
+// body, empty after a failure, with the data notice. Subclasses start it as
+// their constructor's last step.
 class FetchTask : public TaskThread {
 public:
     enum class StartNotice {
@@ -43,7 +44,8 @@ public:
     };
 
 protected:
-    FetchTask(NoticeHandle target, QByteArray address, StartNotice startNotice);
+    FetchTask(NoticeHandle target, QByteArray address, StartNotice startNotice,
+              std::optional<QByteArray> posted = std::nullopt);
     void run() override;
 
     QString ResultText;
@@ -51,4 +53,5 @@ protected:
 private:
     const QByteArray address_;
     const StartNotice startNotice_;
+    const std::optional<QByteArray> posted_;
 };

@@ -32,12 +32,27 @@ void commit(QSaveFile& file, const QString& path) {
 } // namespace
 
 QString Export::Suffix(Format format) {
-    return format == Format::Pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
+    switch (format) {
+    case Format::Csv:
+        return QStringLiteral("csv");
+    case Format::Pdf:
+        return QStringLiteral("pdf");
+    case Format::Xlsx:
+        return QStringLiteral("xlsx");
+    }
+    return {};
 }
 
 QString Export::NameFilter(Format format) {
-    return format == Format::Pdf ? QStringLiteral("PDF 文件 (*.pdf)")
-                                 : QStringLiteral("CSV 文件 (*.csv)");
+    switch (format) {
+    case Format::Csv:
+        return QStringLiteral("CSV 文件 (*.csv)");
+    case Format::Pdf:
+        return QStringLiteral("PDF 文件 (*.pdf)");
+    case Format::Xlsx:
+        return QStringLiteral("Excel 工作簿 (*.xlsx)");
+    }
+    return {};
 }
 
 void Export::WriteFile(const QString& path, const QByteArray& bytes) {

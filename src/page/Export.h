@@ -13,10 +13,10 @@ class QIODevice;
 // std::runtime_error with a message for the user.
 namespace Export {
 
-enum class Format { Csv, Pdf };
+enum class Format { Csv, Pdf, Xlsx };
 
-// A format's file name suffix, "csv" or "pdf", and the file dialog's filter
-// for it.
+// A format's file name suffix, "csv", "pdf" or "xlsx", and the file dialog's
+// filter for it.
 QString Suffix(Format format);
 QString NameFilter(Format format);
 

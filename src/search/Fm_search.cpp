@@ -9,6 +9,7 @@
 #include "SearchQuery.h"
 #include "ServiceAddress.h"
 #include "protocol/Service.h"
+#include "spreadsheet/XlsxWriter.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -70,13 +71,25 @@ Page::Readiness TFrameSearch::ExportReadiness() const {
 }
 
 QList<Export::Format> TFrameSearch::ExportFormats() const {
-    return {Export::Format::Csv, Export::Format::Pdf};
+    return {Export::Format::Csv, Export::Format::Pdf, Export::Format::Xlsx};
 }
 
 void TFrameSearch::ExportTo(const QString& path, Export::Format format) {
     try {
         if (format == Export::Format::Csv) {
             Export::WriteFile(path, DelimitedText::Csv(DbGrid->resultModel()->rowsTexts()));
+            return;
+        }
+        if (format == Export::Format::Xlsx) {
+            QList<QStringList> rows = DbGrid->resultModel()->rowsTexts();
+            const QStringList header = rows.takeFirst();
+            std::vector<bool> numeric(std::size_t(header.size()), false);
+            for (const int column : {Protocol::RowNumber, Protocol::Bore, Protocol::OutsideDiameter,
+                                     Protocol::Width, Protocol::Mass})
+                if (column < header.size())
+                    numeric[std::size_t(column)] = true;
+            Export::WriteFile(
+                path, Spreadsheet::XlsxBytes({QStringLiteral("轴承查询"), header, rows, numeric}));
             return;
         }
         const QDateTime printedAt = QDateTime::currentDateTime();

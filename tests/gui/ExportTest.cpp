@@ -67,7 +67,8 @@ TEST_F(Exporting, SearchPageToCsvThroughTheDialogInTheDisplayedOrder) {
     grid.horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
     const QString path = folder.filePath(u"轴承"_s);
     const QStringList filters = exportThroughDialog(u"轴承"_s);
-    EXPECT_EQ(filters, (QStringList{u"CSV 文件 (*.csv)"_s, u"PDF 文件 (*.pdf)"_s}));
+    EXPECT_EQ(filters, (QStringList{u"CSV 文件 (*.csv)"_s, u"PDF 文件 (*.pdf)"_s,
+                                    u"Excel 工作簿 (*.xlsx)"_s}));
     // The suffix of the chosen format is added.
     const QByteArray csv = contents(path + u".csv"_s);
     ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF")) << csv.left(40).toStdString();

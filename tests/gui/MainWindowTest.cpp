@@ -50,20 +50,22 @@ TEST_F(MainWindow, HasItsCaptionMenusToolsAndStatus) {
             items << (item->isSeparator() ? u"-"_s : item->text());
         menus << menu->text() + u": "_s + items.join(u", "_s);
     }
-    EXPECT_EQ(menus,
-              (QStringList{u"文件(&F): 导出...(&E), -, 关闭当前页(&W), 下一页(&N), 上一页(&B), -, "
-                           u"退出(&X)"_s,
-                           u"编辑(&E): 打印(&P), 打印预览(&V), -, 新建查询(&S), 查看详细信息(&I)"_s,
-                           u"帮助(&H): 关于我们(&C), 关于...(&A)"_s}));
+    EXPECT_EQ(
+        menus,
+        (QStringList{
+            u"文件(&F): 导出...(&E), -, 关闭当前页(&W), 下一页(&N), 上一页(&B), -, "
+            u"退出(&X)"_s,
+            u"编辑(&E): 打印(&P), 打印预览(&V), -, 新建查询(&S), 清单查询(&L), 查看详细信息(&I)"_s,
+            u"帮助(&H): 关于我们(&C), 关于...(&A)"_s}));
 
     QStringList tools;
     for (QAction* tool : window->ToolBar->actions())
         tools << (tool->toolTip().isEmpty() ? tool->objectName() : tool->toolTip());
-    EXPECT_EQ(tools,
-              (QStringList{u"打印当前页"_s, u"导出当前页"_s, u"bsSkinBevel1"_s, u"新建查询"_s,
-                           u"显示产品详细信息"_s, u"bsSkinBevel2"_s, u"关于我们"_s}));
-    for (QAction* tool :
-         {window->mmPrint, window->mmExport, window->mmSearch, window->mmInfo, window->mmContact}) {
+    EXPECT_EQ(tools, (QStringList{u"打印当前页"_s, u"导出当前页"_s, u"bsSkinBevel1"_s,
+                                  u"新建查询"_s, u"清单查询"_s, u"显示产品详细信息"_s,
+                                  u"bsSkinBevel2"_s, u"关于我们"_s}));
+    for (QAction* tool : {window->mmPrint, window->mmExport, window->mmSearch, window->mmList,
+                          window->mmInfo, window->mmContact}) {
         EXPECT_EQ(window->ToolBar->widgetForAction(tool)->size(), QSize(25, 25));
         EXPECT_FALSE(tool->icon().pixmap(20, 20).isNull());
     }

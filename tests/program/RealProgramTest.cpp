@@ -672,6 +672,140 @@ TEST_F(RealProgramDay, PrintedSheetKeepsItsTextWithinItsMargins) {
     EXPECT_LE(at(6) + at(2), at(4) - margin);
 }
 
+// The lines of a printed PDF file, as pdftotext lays them out, spaces run
+// together.
+QStringList printedLines(const QString& file) {
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s});
+    text.waitForFinished(WaitMs);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split(u'\n'))
+        lines.append(line.simplified());
+    return lines;
+}
+
+// A printer of a CUPS of the test's own, which writes each job as a PDF
+// file into the user's ~/PDF; the file of the job printed after the call.
+class PdfPrinter {
+public:
+    PdfPrinter()
+        : folder_(QString::fromLocal8Bit(getpwuid(geteuid())->pw_dir) + u"/PDF"_s)
+        , before_(folder_.entryList({u"*.pdf"_s}, QDir::Files)) {}
+    ~PdfPrinter() {
+        if (!printed_.isEmpty())
+            QFile::remove(printed_);
+    }
+    const CupsProcess& cups() const { return cups_; }
+    QString printed() {
+        waitFor([&] {
+            if (!cups_.log().contains("Job completed."))
+                return false;
+            for (const QString& name : folder_.entryList({u"*.pdf"_s}, QDir::Files)) {
+                if (!before_.contains(name))
+                    printed_ = folder_.filePath(name);
+            }
+            return !printed_.isEmpty();
+        });
+        return printed_;
+    }
+
+private:
+    const CupsProcess cups_;
+    const QDir folder_;
+    const QStringList before_;
+    QString printed_;
+};
+
+TEST_F(RealProgramDay, AnInquiryPastedFromASpreadsheetIsFoundAndPrinted) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "cups-pdf prints only for a scheduler that runs as root";
+    PdfPrinter printer;
+    ASSERT_TRUE(printer.cups().error().isEmpty()) << printer.cups().error().toStdString();
+    Veszta veszta(desktop, runtime, {u"CUPS_SERVER="_s + printer.cups().server()});
+    ASSERT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());
+
+    // Thirty lines as a spreadsheet copies them: designations in the
+    // spellings buyers use, quantities, most with a brand, two unknown.
+    const QStringList inquiry = {u"6205 2RS\t4"_s,
+                                 u"6205-2rs\t2\tHallberg"_s,
+                                 u"180205\t6\tNordal"_s,
+                                 u"6205.2RS\t1\tOstrava"_s,
+                                 u"62052RS\t3\tSakuma"_s,
+                                 u"6205ZZ\t10\tKorvin"_s,
+                                 u"6205-ZZ\t5\tTaiyuan Precision"_s,
+                                 u"6205 ZZ\t2\tNordal"_s,
+                                 u"6205LLU\t8\tSakuma"_s,
+                                 u"6205-DD\t4\tKorvin"_s,
+                                 u"6205-2RS1\t2\tHallberg"_s,
+                                 u"6205-2RSH\t1\tOstrava"_s,
+                                 u" 6205 \t12\tKorvin"_s,
+                                 u"6206-2RS\t6\tNordal"_s,
+                                 u"6305ZZ\t3\tSakuma"_s,
+                                 u"NU205E\t2\tKorvin"_s,
+                                 u"30205\t4\tHallberg"_s,
+                                 u"7205AC\t2\tOstrava"_s,
+                                 u"22205CA\t1\tKorvin"_s,
+                                 u"51205\t3\tNordal"_s,
+                                 u"NA4905\t2\tKorvin"_s,
+                                 u"6204LLU\t10\tSakuma"_s,
+                                 u"6203-2Z\t6\tKorvin"_s,
+                                 u"6310 2RS\t2\tHallberg"_s,
+                                 u"1205\t1\tOstrava"_s,
+                                 u"XYZ-123\t5"_s,
+                                 u"2205\t3\tKorvin"_s,
+                                 u"61905-2RS\t4"_s,
+                                 u"16005\t2\tKorvin"_s,
+                                 u"6205-2RSX9\t1"_s};
+    desktop.setClipboard(inquiry.join(u'\n') + u'\n');
+
+    // Keys only: a list page, the next tab, the list pasted and found.
+    desktop.keys({u"ctrl+l"_s, u"ctrl+Tab"_s});
+    ASSERT_TRUE(untilLogged("T=FindList", [&] { desktop.keys({u"ctrl+v"_s, u"ctrl+Return"_s}); }));
+    // The first line names no brand: in the grid, its first product chosen.
+    desktop.keys({u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Down"_s, u"Up"_s, u"space"_s});
+
+    // The inquiry through the print dialog, once the page has its answer.
+    ASSERT_TRUE(waitFor([&] {
+        desktop.keys({u"ctrl+p"_s});
+        return waitFor(
+            [&] {
+                if (const QStringList boxes = desktop.windows(u"^提示$"_s); !boxes.isEmpty()) {
+                    desktop.clickOk(boxes.constFirst());
+                    return false;
+                }
+                return !desktop.windows(u"^打印$"_s).isEmpty();
+            },
+            3000);
+    })) << "no print dialog";
+    desktop.focus(desktop.waitForWindow(u"^打印$"_s));
+    desktop.keys({u"Return"_s});
+    const QString file = printer.printed();
+    ASSERT_FALSE(file.isEmpty()) << printer.cups().log().toStdString();
+
+    const QStringList lines = printedLines(file);
+    const qsizetype apart = lines.indexOf(u"未找到或无法读取的行"_s);
+    ASSERT_GT(apart, 0) << lines.join(u'\n').toStdString();
+    // Every line found, once, on one page: the inquiry fits the paper.
+    const QRegularExpression numbered(u"^(\\d+) "_s);
+    QStringList found;
+    for (qsizetype i = 0; i < apart; ++i) {
+        if (numbered.match(lines[i]).hasMatch())
+            found.append(lines[i]);
+    }
+    EXPECT_EQ(found.size(), 28) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(u"询价单"_s).size(), 1);
+    for (const QString& row :
+         {u"1 6205 2RS 4 Korvin 6205-2RS 深沟球轴承"_s, u"6 6205ZZ 10 Korvin 6205-2Z 深沟球轴承"_s,
+          u"13 6205 12 Korvin 6205 深沟球轴承"_s, u"14 6206-2RS 6 Nordal 6206-2RS 深沟球轴承"_s,
+          u"22 6204LLU 10 Sakuma 6204-2RS 深沟球轴承"_s})
+        EXPECT_EQ(found.filter(row).size(), 1) << row.toStdString();
+    const QStringList notFound = lines.mid(apart).filter(u"未找到"_s);
+    EXPECT_EQ(notFound.filter(u"26 XYZ-123 5 5 未找到"_s).size(), 1)
+        << notFound.join(u'\n').toStdString();
+    EXPECT_EQ(notFound.filter(u"30 6205-2RSX9 1 1 未找到"_s).size(), 1);
+    EXPECT_TRUE(veszta.running());
+}
+
 TEST(RealProgramOverTls, SearchesBehindNginxThatProvesItsNameAndRefusesOneThatCannot) {
     // The client built for https://localhost:8443/Parvik.html, trusting a
     // test authority; nginx there with a certificate that authority signed.

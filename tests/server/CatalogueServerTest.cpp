@@ -7,6 +7,7 @@
 #include "ServiceAddress.h"
 #include "protocol/GridStream.h"
 #include "protocol/GridTable.h"
+#include "protocol/Service.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -234,6 +237,80 @@ TEST_F(CatalogueServer, DesignationsAsBuyersWriteThemFindTheSameBearings) {
                   c.rows)
             << c.typed.toStdString() << " as ModelType " << c.modelType.toStdString();
     }
+}
+
+TEST_F(CatalogueServer, AListIsFoundLineByLineInOneRequest) {
+    const std::string list =
+        "6205ZZ\n6205 2RS\r\nnosuch\n62\n" + std::string(101, '6') + "\nKRV-6205-2RS\n\n";
+    const Reply reply =
+        Post(server->host().toStdString(), server->port(), "/Parvik.html?T=FindList", list);
+    ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_EQ(reply.contentType, "text/plain; charset=utf-8");
+    GridTable table;
+    GridStream::Read(QString::fromUtf8(reply.body), table);
+    ASSERT_EQ(table.columnCount(), Protocol::ListColumnCount);
+    // Each line's rows: match, brand and designation, or its note.
+    std::map<int, std::vector<QString>> lines;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        const int line = table.cell(Protocol::ListLineNumber, row).toInt();
+        lines[line].push_back(table.cell(Protocol::ListProductId, row).isEmpty()
+                                  ? table.cell(Protocol::ListNote, row).toString()
+                                  : table.cell(Protocol::ListMatch, row).toString() + u' '
+                                        + table.cell(Protocol::ListBrand, row).toString() + u' '
+                                        + table.cell(Protocol::ListDesignation, row).toString());
+    }
+    const auto exactly = [](std::initializer_list<QString> designations) {
+        std::vector<QString> rows;
+        for (const QString& row : everyBrand(designations))
+            rows.push_back(u"exact "_s + row);
+        return rows;
+    };
+    EXPECT_EQ(lines[1], exactly({u"6205-2Z"_s}));
+    EXPECT_EQ(lines[2], exactly({u"6205-2RS"_s}));
+    EXPECT_FALSE(lines.contains(3));
+    ASSERT_EQ(lines[4].size(), std::size_t(Protocol::Lists::MaxProductsPerLine) + 1);
+    EXPECT_EQ(lines[4].front(), u"begins Korvin 6200"_s);
+    EXPECT_EQ(lines[4].back(), u"仅列出前 50 个产品"_s);
+    EXPECT_EQ(lines[5], std::vector{u"型号过长（最多 100 个字符）"_s});
+    EXPECT_EQ(lines[6], std::vector{u"exact Korvin 6205-2RS"_s});
+    EXPECT_EQ(lines[7], std::vector<QString>{});
+    EXPECT_FALSE(lines.contains(8));
+    // Every product row carries its ratings and limiting speed.
+    for (int row = 1; row < table.rowCount(); ++row) {
+        if (!table.cell(Protocol::ListProductId, row).isEmpty()) {
+            EXPECT_GT(table.cell(Protocol::ListDynamicLoad, row).toDouble(), 0) << row;
+            EXPECT_GT(table.cell(Protocol::ListLimitingSpeed, row).toInt(), 0) << row;
+        }
+    }
+}
+
+TEST_F(CatalogueServer, AListBeyondItsLimitsIsRefusedClearly) {
+    const std::string host = server->host().toStdString();
+    std::string tooMany;
+    for (int i = 0; i <= Protocol::Lists::MaxLines; ++i)
+        tooMany += "6205\n";
+    const struct {
+        std::string target;
+        std::optional<std::string> posted;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"/Parvik.html?T=FindList", std::nullopt, 400,
+         "FindList takes its designations in the body of a POST\n"},
+        {"/Parvik.html?T=FindList", tooMany, 413, "a list holds at most 2000 lines\n"},
+        {"/Parvik.html?T=FindList", std::string(300 * 1024, '6'), 413,
+         "a request's body is at most 256 KiB\n"},
+        {"/Parvik.html?T=FindList", "6205\n62\xff\n", 400, "the list is not UTF-8\n"},
+        {"/Parvik.html?T=GetBrands", "6205\n", 400, "only FindList takes a body\n"},
+    };
+    for (const auto& c : cases) {
+        const Reply reply =
+            c.posted ? Post(host, server->port(), c.target, *c.posted) : get(*server, c.target);
+        EXPECT_EQ(reply.status, c.status) << c.body.toStdString();
+        EXPECT_EQ(reply.body, c.body);
+    }
+    // The server goes on answering.
+    EXPECT_EQ(get(*server, "/Parvik.html?T=GetBrands").status, 200);
 }
 
 TEST_F(CatalogueServer, ProductPageIsAGb2312DataSheet) {

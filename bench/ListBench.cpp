@@ -1,0 +1,131 @@
+// A list of designations found and shown on a list page, against a real
+// catalogue-server on loopback, beside the same designations searched one by
+// one over one keep-alive connection.
+
+#include "ListReader.h"
+#include "ListTableModel.h"
+#include "ServiceAddress.h"
+#include "T_httpgetthread.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <cstdio>
+
+namespace {
+
+// The sample catalogue served on a free port for the whole run.
+class Service {
+public:
+    Service() {
+        process_.start(QStringLiteral(CATALOGUE_SERVER),
+                       {QStringLiteral("--quiet"), QStringLiteral("--port"), QStringLiteral("0")});
+        process_.waitForReadyRead(30000);
+        const QString banner = QString::fromUtf8(process_.readLine());
+        port_ = QRegularExpression(QStringLiteral(":(\\d+)/")).match(banner).captured(1).toInt();
+        SetServicePageUrl("http://127.0.0.1:" + QByteArray::number(port_) + "/Parvik.html");
+    }
+    ~Service() {
+        process_.terminate();
+        process_.waitForFinished();
+    }
+    int port() const { return port_; }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+Service& service() {
+    static Service instance;
+    return instance;
+}
+
+// `count` designations of the sample as buyers write them: sealed and
+// shielded deep groove ball bearings with makers' suffixes, spaces for
+// hyphens, and a few the catalogue lacks.
+QStringList inquiry(int count) {
+    const QString suffixes[] = {QStringLiteral("ZZ"), QStringLiteral(" 2RS"), QStringLiteral("LLU"),
+                                QStringLiteral("-DD"), QString()};
+    QStringList lines;
+    for (int i = 0; lines.size() < count; ++i) {
+        const int series[] = {60, 62, 63};
+        const QString basic =
+            QStringLiteral("%1%2").arg(series[i % 3]).arg(i / 3 % 27, 2, 10, QLatin1Char('0'));
+        lines.append(i % 20 == 19 ? QStringLiteral("X%1").arg(i)
+                                  : basic + suffixes[i % std::size(suffixes)]);
+    }
+    return lines;
+}
+
+void BM_ListFoundAndShown(benchmark::State& state) {
+    const QByteArray address = (service(), ListAddress());
+    const QString text = inquiry(int(state.range(0))).join(u'\n');
+    ListTableModel model;
+    QTableView view;
+    view.setModel(&model);
+    view.resize(890, 376);
+    view.show();
+    for (auto _ : state) {
+        model.setLines(ListReader::Read(text, {}));
+        const QString answer =
+            HttpPost(address, (model.designationsToFind().join(u'\n') + u'\n').toUtf8(),
+                     [](QObject*, const QString& message) {
+                         std::fprintf(stderr, "%s\n", qPrintable(message));
+                         std::abort();
+                     });
+        model.setFound(answer);
+        view.resizeColumnsToContents();
+        view.repaint();
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = double(model.rowCount());
+}
+BENCHMARK(BM_ListFoundAndShown)
+    ->ArgName("lines")
+    ->Arg(200)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+// The same designations, a search each, over one keep-alive connection; the
+// answers are neither parsed nor shown.
+void BM_SingleSearchesOverOneConnection(benchmark::State& state) {
+    httplib::Client client("127.0.0.1", service().port());
+    client.set_keep_alive(true);
+    std::vector<std::string> targets;
+    for (const QString& designation : inquiry(int(state.range(0))))
+        targets.push_back("/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=1&Model="
+                          + QUrl::toPercentEncoding(designation).toStdString()
+                          + "&InnerDia=0&OuterDia=0&Thickness=0");
+    for (auto _ : state) {
+        for (const std::string& target : targets) {
+            const httplib::Result result = client.Get(target);
+            if (!result || result->status != 200)
+                std::abort();
+        }
+    }
+}
+BENCHMARK(BM_SingleSearchesOverOneConnection)
+    ->ArgName("searches")
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

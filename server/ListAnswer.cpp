@@ -1,0 +1,83 @@
+#include "ListAnswer.h"
+
+#include "protocol/GridStream.h"
+#include "protocol/GridTable.h"
+#include "protocol/NumberRule.h"
+#include "protocol/Service.h"
+
+namespace ListAnswer {
+
+namespace {
+
+using namespace Protocol;
+
+const QString Headers[ListColumnCount] = {
+    QStringLiteral("行"),        QStringLiteral("匹配"),      QStringLiteral("产品编号"),
+    QStringLiteral("型号"),      QStringLiteral("品牌"),      QStringLiteral("类型"),
+    QStringLiteral("内径d(mm)"), QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"),
+    QStringLiteral("C(kN)"),     QStringLiteral("C0(kN)"),    QStringLiteral("极限转速(r/min)"),
+    QStringLiteral("说明")};
+
+// A measure, or nothing where the catalogue has none.
+QString measure(double value) {
+    return value > 0 ? NumberRule::FormatGeneral(value, u".") : QString();
+}
+
+} // namespace
+
+QByteArray Body(const CatalogueIndex& index, const QStringList& designations) {
+    std::vector<std::pair<int, QStringList>> rows;
+    const auto note = [&](int line, const QString& text) {
+        QStringList cells(ListColumnCount);
+        cells[ListNote] = text;
+        rows.emplace_back(line, std::move(cells));
+    };
+    for (qsizetype i = 0; i < designations.size(); ++i) {
+        const int line = int(i) + 1;
+        const QString& designation = designations[i];
+        if (designation.size() > Lists::MaxDesignationLength) {
+            note(line,
+                 QStringLiteral("型号过长（最多 %1 个字符）").arg(Lists::MaxDesignationLength));
+            continue;
+        }
+        const CatalogueIndex::LineMatches found =
+            index.lineMatches(designation, Lists::MaxProductsPerLine + 1);
+        const bool cut = found.positions.size() > std::size_t(Lists::MaxProductsPerLine);
+        for (std::size_t p = 0; p < found.positions.size() && int(p) < Lists::MaxProductsPerLine;
+             ++p) {
+            const ProductRecord record = index.record(found.positions[p]);
+            const Product& product = record.product;
+            QStringList cells(ListColumnCount);
+            cells[ListMatch] = (found.exact ? Lists::Exact : Lists::Begins).toString();
+            cells[ListProductId] = QString::number(product.id);
+            cells[ListDesignation] = product.designation;
+            cells[ListBrand] = record.brandName;
+            cells[ListType] = record.typeName;
+            cells[ListBore] = measure(product.d);
+            cells[ListOutsideDiameter] = measure(product.D);
+            cells[ListWidth] = measure(product.B);
+            cells[ListDynamicLoad] = measure(product.dynamicLoad);
+            cells[ListStaticLoad] = measure(product.staticLoad);
+            cells[ListLimitingSpeed] =
+                product.limitingSpeed > 0 ? QString::number(product.limitingSpeed) : QString();
+            rows.emplace_back(line, std::move(cells));
+        }
+        if (cut)
+            note(line, QStringLiteral("仅列出前 %1 个产品").arg(Lists::MaxProductsPerLine));
+    }
+
+    GridTable table;
+    table.setColumnCount(ListColumnCount);
+    table.setRowCount(int(rows.size()) + 1);
+    for (int column = 0; column < ListColumnCount; ++column)
+        table.setCell(column, 0, Headers[column]);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto& [line, cells] = rows[row];
+        table.setCell(ListLineNumber, int(row) + 1, QString::number(line));
+        for (int column = ListMatch; column < ListColumnCount; ++column)
+            table.setCell(column, int(row) + 1, cells[column]);
+    }
+    return GridStream::Write(table).toUtf8();
+}
+
+} // namespace ListAnswer

@@ -1,0 +1,334 @@
+#include "Fm_list.h"
+
+#include "Application.h"
+#include "DelimitedText.h"
+#include "Fonts.h"
+#include "MessageService.h"
+#include "Modality.h"
+#include "ServiceAddress.h"
+#include "TablePrintout.h"
+#include "spreadsheet/XlsxWriter.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+
+#include <set>
+
+namespace {
+
+QStringList brandNames(const Catalogue& catalogue) {
+    QStringList names;
+    // The first entry is "All".
+    for (int i = 1; i < catalogue.brands.Count(); ++i)
+        names.append(catalogue.brands.ValueFromIndex(i));
+    return names;
+}
+
+QFont printFont(double points) {
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(points);
+    return font;
+}
+
+} // namespace
+
+TFrameList::TFrameList(Catalogue catalogue, QWidget* owner)
+    : Page(owner)
+    , catalogue_(std::move(catalogue))
+    , model_(this) {
+    setupUi(this);
+    setFont(Tahoma(11));
+    SetLoadingPanel(pLoading, lbLoading);
+    pLoading->hide();
+    ListGrid->setModel(&model_);
+    ListGrid->verticalHeader()->hide();
+    ListGrid->verticalHeader()->setDefaultSectionSize(20);
+    ListGrid->horizontalHeader()->setHighlightSections(false);
+    ListGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListGrid->installEventFilter(this);
+    connect(btFind, &QPushButton::clicked, this, &TFrameList::btFindClick);
+    connect(btOpen, &QPushButton::clicked, this, &TFrameList::btOpenClick);
+    connect(ListGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (model_.productAt(index.row()))
+            Q_EMIT ShowDetailsRequested();
+    });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { showSummary(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        ListGrid->resizeColumnsToContents();
+        showSummary();
+        Q_EMIT RowCountChanged();
+    });
+}
+
+TFrameList::~TFrameList() = default;
+
+Page::Readiness TFrameList::PrintReadiness() const {
+    if (!IsClosed() && !isEnabled())
+        return Readiness::Loading;
+    return model_.entries().empty() ? Readiness::Empty : Readiness::Ready;
+}
+
+void TFrameList::Print() {
+    try {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(QStringLiteral("询价单"));
+        QPrintDialog dialog(&printer, this);
+        if (Modality::Exec(dialog) != QDialog::Accepted)
+            return;
+        printOn(printer);
+    } catch (const std::exception& error) {
+        ShowError(error);
+    }
+}
+
+void TFrameList::PrintPreview(QPrinter& printer) {
+    try {
+        printOn(printer);
+    } catch (const std::exception& error) {
+        ShowError(error);
+    }
+}
+
+QList<Export::Format> TFrameList::ExportFormats() const {
+    return {Export::Format::Xlsx, Export::Format::Csv, Export::Format::Pdf};
+}
+
+void TFrameList::ExportTo(const QString& path, Export::Format format) {
+    try {
+        QList<QStringList> rows;
+        for (std::size_t entry = 0; entry < model_.entries().size(); ++entry)
+            rows.append(model_.inquiryRow(entry));
+        switch (format) {
+        case Export::Format::Csv:
+            rows.prepend(ListTableModel::InquiryHeader());
+            Export::WriteFile(path, DelimitedText::Csv(rows));
+            return;
+        case Export::Format::Xlsx:
+            Export::WriteFile(path, Spreadsheet::XlsxBytes(
+                                        {QStringLiteral("询价单"), ListTableModel::InquiryHeader(),
+                                         rows, ListTableModel::InquiryNumericColumns()}));
+            return;
+        case Export::Format::Pdf:
+            Export::WriteWith(path, [&](QIODevice& file) {
+                QPdfWriter writer(&file);
+                writer.setCreator(QStringLiteral("Veszta"));
+                writer.setTitle(QStringLiteral("询价单"));
+                TablePrintout::Print(inquiryDocument(), writer, QDateTime::currentDateTime());
+            });
+            return;
+        }
+    } catch (const std::exception& error) {
+        ShowError(error);
+    }
+}
+
+std::optional<NamedProduct> TFrameList::SelectedProduct() const {
+    if (IsClosed())
+        return std::nullopt;
+    const ListTableModel::Product* product = model_.productAt(ListGrid->currentIndex().row());
+    if (!product)
+        return std::nullopt;
+    return NamedProduct{product->id, product->designation};
+}
+
+std::optional<int> TFrameList::RowCount() const {
+    if (IsClosed())
+        return std::nullopt;
+    return int(model_.entries().size());
+}
+
+TFrameList::Inquiry TFrameList::InquiryLines() const {
+    Inquiry inquiry;
+    for (std::size_t entry = 0; entry < model_.entries().size(); ++entry) {
+        const ListTableModel::Entry& e = model_.entries()[entry];
+        QStringList row = model_.inquiryRow(entry);
+        if (e.products.empty())
+            inquiry.apart.append({row[0], e.line.text, row[2], row.constLast()});
+        else
+            inquiry.found.append(row);
+    }
+    return inquiry;
+}
+
+TablePrintout::Document TFrameList::inquiryDocument() const {
+    const Inquiry inquiry = InquiryLines();
+    TablePrintout::Document document;
+    document.titleLines = {QStringLiteral("询价单"),
+                           QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"))};
+    document.titleFont = printFont(14);
+    document.cellFont = printFont(8);
+    document.headerFont = printFont(8);
+    QStringList header = ListTableModel::InquiryHeader();
+    document.tables.push_back({{}, header, inquiry.found, 1, true});
+    if (!inquiry.apart.isEmpty())
+        document.tables.push_back(
+            {QStringLiteral("未找到或无法读取的行"),
+             {header[0], QStringLiteral("清单内容"), header[2], header.constLast()},
+             inquiry.apart,
+             1,
+             true});
+    return document;
+}
+
+void TFrameList::printOn(QPrinter& printer) {
+    TablePrintout::Print(inquiryDocument(), printer, QDateTime::currentDateTime());
+}
+
+QString TFrameList::SelectedLinesAsText() const {
+    std::set<std::size_t> entries;
+    for (const QModelIndex& index : ListGrid->selectionModel()->selectedRows()) {
+        const ListTableModel::Entry& entry = model_.entryAt(index.row());
+        entries.insert(std::size_t(&entry - model_.entries().data()));
+    }
+    QString text = DelimitedText::Line(ListTableModel::InquiryHeader(), u'\t');
+    for (const std::size_t entry : entries)
+        text += DelimitedText::Line(model_.inquiryRow(entry), u'\t');
+    return text;
+}
+
+void TFrameList::btFindClick() {
+    if (IsClosed())
+        return;
+    try {
+        model_.setLines(ListReader::Read(txList->toPlainText(), brandNames(catalogue_)));
+    } catch (const ListReader::Error& error) {
+        MessageService::Instance()->Show(QStringLiteral("提示"), error.message(),
+                                         MessageService::Icon::None);
+        return;
+    }
+    const QStringList designations = model_.designationsToFind();
+    if (designations.isEmpty()) {
+        showSummary();
+        return;
+    }
+    new TThreadList(Handle(), designations);
+}
+
+void TFrameList::btOpenClick() {
+    QFileDialog dialog(this, QStringLiteral("打开清单"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(
+        {QStringLiteral("清单文件 (*.xlsx *.csv *.txt)"), QStringLiteral("所有文件 (*)")});
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (Modality::Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenFile(dialog.selectedFiles().constFirst());
+}
+
+void TFrameList::OpenFile(const QString& path) {
+    try {
+        const ListReader::File file = ListReader::ReadFile(path);
+        txList->setPlainText(file.text);
+        fileNote_ = QFileInfo(path).fileName();
+        if (!file.encoding.isEmpty())
+            fileNote_ += QStringLiteral("（") + file.encoding + QStringLiteral("）");
+    } catch (const ListReader::Error& error) {
+        MessageService::Instance()->Show(QStringLiteral("提示"), error.message(),
+                                         MessageService::Icon::None);
+        return;
+    }
+    btFindClick();
+}
+
+void TFrameList::showSummary() {
+    if (IsClosed())
+        return;
+    const ListTableModel::Counts counts = model_.counts();
+    QString summary;
+    if (!fileNote_.isEmpty())
+        summary = QStringLiteral("文件 %1：").arg(fileNote_);
+    summary += QStringLiteral("共 %1 行，找到 %2 行，未找到 %3 行")
+                   .arg(counts.lines)
+                   .arg(counts.found)
+                   .arg(counts.notFound);
+    if (counts.unreadable > 0)
+        summary += QStringLiteral("，无法读取 %1 行").arg(counts.unreadable);
+    summary += QStringLiteral("；已选定 %1 行。").arg(counts.chosen);
+    lbSummary->setText(summary);
+}
+
+void TFrameList::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Enter finds the list from wherever the keyboard is in the page.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers().testFlag(Qt::ControlModifier)) {
+        btFindClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TFrameList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListGrid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int row = ListGrid->currentIndex().row();
+        if (key->matches(QKeySequence::Copy)) {
+            if (!model_.entries().empty())
+                QGuiApplication::clipboard()->setText(SelectedLinesAsText());
+            return true;
+        }
+        // Space chooses the current row's product for its line, or no
+        // product when it is chosen already.
+        if (key->key() == Qt::Key_Space && model_.productAt(row)) {
+            const ListTableModel::Entry& entry = model_.entryAt(row);
+            const int product = int(model_.productAt(row) - entry.products.data());
+            model_.choose(std::size_t(&entry - model_.entries().data()),
+                          entry.chosen == product ? -1 : product);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !key->modifiers().testFlag(Qt::ControlModifier) && model_.productAt(row)) {
+            Q_EMIT ShowDetailsRequested();
+            return true;
+        }
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void TFrameList::resizeEvent(QResizeEvent* event) {
+    BusyPage::resizeEvent(event);
+    if (IsClosed())
+        return;
+    constexpr int Margin = 9;
+    const int right = width() - Margin;
+    txList->setGeometry(Margin, txList->y(), std::max(200, right - btFind->width() - 2 * Margin),
+                        txList->height());
+    btFind->move(right - btFind->width(), btFind->y());
+    btOpen->move(right - btOpen->width(), btOpen->y());
+    lbSummary->setGeometry(Margin, lbSummary->y(), right - Margin, lbSummary->height());
+    lbList->setGeometry(Margin, lbList->y(), right - Margin, lbList->height());
+    const QRect grid(Margin, ListGrid->y(), right - Margin,
+                     std::max(60, height() - ListGrid->y() - Margin));
+    ListGrid->setGeometry(grid);
+    pLoading->move(grid.center() - pLoading->rect().center());
+}
+
+void TFrameList::ShowData(const QString& text) {
+    // A failed request leaves the lines as they were asked.
+    if (text.isEmpty())
+        return;
+    model_.setFound(text);
+}
+
+void TFrameList::ForgetControls() {
+    static_cast<Ui::FrameList&>(*this) = {};
+}
+
+TThreadList::TThreadList(NoticeHandle target, const QStringList& designations)
+    : FetchTask(target, ListAddress(), StartNotice::FromRun,
+                (designations.join(u'\n') + u'\n').toUtf8()) {
+    start();
+}
+
+Page* NewListPage(Catalogue catalogue, QWidget* owner) {
+    return new TFrameList(std::move(catalogue), owner);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Catalogue.h"
+#include "ListTableModel.h"
+#include "Page.h"
+#include "TablePrintout.h"
+#include "TaskThread.h"
+#include "ui_Fm_list.h"
+
+class QPrinter;
+
+// A list page's frame: a list of designations pasted, typed or opened from
+// a file, found all at once; a block of rows per line with the products it
+// finds, a brand chosen per line; printed and exported as an inquiry.
+class TFrameList : public Page, public Ui::FrameList {
+    Q_OBJECT
+
+public:
+    explicit TFrameList(Catalogue catalogue, QWidget* owner = nullptr);
+    ~TFrameList() override;
+
+    ListTableModel& Model() { return model_; }
+
+    Readiness PrintReadiness() const override;
+    // The print dialog, then the inquiry.
+    void Print() override;
+    void PrintPreview(QPrinter& printer) override;
+    QList<Export::Format> ExportFormats() const override;
+    void ExportTo(const QString& path, Export::Format format) override;
+    // The product of the grid's current row, if it shows one.
+    std::optional<NamedProduct> SelectedProduct() const override;
+    // The list's lines.
+    std::optional<int> RowCount() const override;
+
+    // The inquiry's lines, the chosen ones and those found without a choice
+    // in one table, those not found or unreadable apart, as they print.
+    struct Inquiry {
+        QList<QStringList> found;
+        QList<QStringList> apart;
+    };
+    Inquiry InquiryLines() const;
+    // The selected lines as tab-separated text, the inquiry's header first.
+    QString SelectedLinesAsText() const;
+
+public Q_SLOTS:
+    // Reads the list and asks the service for every line at once.
+    void btFindClick();
+    // Asks for a list file, puts its lines in the list and finds them.
+    void btOpenClick();
+    // Reads `path` into the list and finds its lines.
+    void OpenFile(const QString& path);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void ShowData(const QString& text) override;
+    void ForgetControls() override;
+
+private:
+    void showSummary();
+    TablePrintout::Document inquiryDocument() const;
+    void printOn(QPrinter& printer);
+
+    const Catalogue catalogue_;
+    ListTableModel model_;
+    QString fileNote_;
+};
+
+// The list worker: posts the designations to "T=FindList" and hands the
+// answer to its page.
+class TThreadList : public FetchTask {
+public:
+    TThreadList(NoticeHandle target, const QStringList& designations);
+};
+
+// A new list page, as its command makes it.
+Page* NewListPage(Catalogue catalogue, QWidget* owner);

@@ -1,0 +1,291 @@
+#include "ListTableModel.h"
+
+#include "protocol/GridStream.h"
+#include "protocol/GridTable.h"
+#include "protocol/Service.h"
+
+#include <QBrush>
+#include <QColor>
+
+ListTableModel::ListTableModel(QObject* parent)
+    : QAbstractTableModel(parent) {}
+
+void ListTableModel::setLines(std::vector<ListLine> lines) {
+    beginResetModel();
+    entries_.clear();
+    for (ListLine& line : lines)
+        entries_.push_back({std::move(line), {}, false, false, {}, -1});
+    rebuildRows();
+    endResetModel();
+}
+
+QStringList ListTableModel::designationsToFind() const {
+    QStringList designations;
+    for (const Entry& entry : entries_) {
+        if (entry.line.problem.isEmpty())
+            designations.append(entry.line.designation);
+    }
+    return designations;
+}
+
+void ListTableModel::setFound(const QString& answer) {
+    GridTable table;
+    GridStream::Read(answer, table);
+    // The request's lines are the readable entries, in order.
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].line.problem.isEmpty())
+            asked.push_back(i);
+    }
+    beginResetModel();
+    for (const std::size_t i : asked) {
+        Entry& entry = entries_[i];
+        entry.products.clear();
+        entry.note.clear();
+        entry.chosen = -1;
+        entry.found = true;
+    }
+    using namespace Protocol;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        bool ok = false;
+        const int line = table.cell(ListLineNumber, row).toInt(&ok);
+        if (!ok || line < 1 || std::size_t(line) > asked.size())
+            continue;
+        Entry& entry = entries_[asked[std::size_t(line) - 1]];
+        if (table.cell(ListProductId, row).isEmpty()) {
+            entry.note = table.cell(ListNote, row).toString();
+            continue;
+        }
+        entry.exact = table.cell(ListMatch, row) == Lists::Exact;
+        entry.products.push_back(
+            {table.cell(ListProductId, row).toString(), table.cell(ListDesignation, row).toString(),
+             table.cell(ListBrand, row).toString(), table.cell(ListType, row).toString(),
+             table.cell(ListBore, row).toString(), table.cell(ListOutsideDiameter, row).toString(),
+             table.cell(ListWidth, row).toString(), table.cell(ListDynamicLoad, row).toString(),
+             table.cell(ListStaticLoad, row).toString(),
+             table.cell(ListLimitingSpeed, row).toString()});
+    }
+    // The product of the brand the line names, else the only one.
+    for (const std::size_t i : asked) {
+        Entry& entry = entries_[i];
+        for (std::size_t p = 0; p < entry.products.size() && !entry.line.brand.isEmpty(); ++p) {
+            if (entry.products[p].brand.compare(entry.line.brand, Qt::CaseInsensitive) == 0) {
+                entry.chosen = int(p);
+                break;
+            }
+        }
+        if (entry.chosen < 0 && entry.products.size() == 1)
+            entry.chosen = 0;
+    }
+    rebuildRows();
+    endResetModel();
+}
+
+const ListTableModel::Entry& ListTableModel::entryAt(int row) const {
+    return entries_[rows_[std::size_t(row)].first];
+}
+
+const ListTableModel::Product* ListTableModel::productAt(int row) const {
+    if (row < 0 || std::size_t(row) >= rows_.size())
+        return nullptr;
+    const auto [entry, product] = rows_[std::size_t(row)];
+    return product < 0 ? nullptr : &entries_[entry].products[std::size_t(product)];
+}
+
+int ListTableModel::firstRowOf(std::size_t entry) const {
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        if (rows_[row].first == entry)
+            return int(row);
+    }
+    return -1;
+}
+
+void ListTableModel::choose(std::size_t entry, int product) {
+    Entry& chosenFor = entries_[entry];
+    if (product >= int(chosenFor.products.size()))
+        return;
+    chosenFor.chosen = product;
+    const int first = firstRowOf(entry);
+    const int last = first + std::max(1, int(chosenFor.products.size())) - 1;
+    Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+QStringList ListTableModel::InquiryHeader() {
+    return {QStringLiteral("行"),    QStringLiteral("询价型号"), QStringLiteral("数量"),
+            QStringLiteral("品牌"),  QStringLiteral("型号"),     QStringLiteral("类型"),
+            QStringLiteral("d(mm)"), QStringLiteral("D(mm)"),    QStringLiteral("B(mm)"),
+            QStringLiteral("C(kN)"), QStringLiteral("C0(kN)"),   QStringLiteral("极限转速(r/min)"),
+            QStringLiteral("状态")};
+}
+
+std::vector<bool> ListTableModel::InquiryNumericColumns() {
+    return {true, false, true, false, false, false, true, true, true, true, true, true, false};
+}
+
+QStringList ListTableModel::inquiryRow(std::size_t entry) const {
+    const Entry& e = entries_[entry];
+    QStringList row = {QString::number(e.line.number), e.line.designation,
+                       e.line.quantity > 0 ? QString::number(e.line.quantity) : QString()};
+    if (e.chosen >= 0) {
+        const Product& p = e.products[std::size_t(e.chosen)];
+        row << p.brand << p.designation << p.type << p.bore << p.outsideDiameter << p.width
+            << p.dynamicLoad << p.staticLoad << p.limitingSpeed;
+    } else {
+        for (int i = 0; i < 9; ++i)
+            row << QString();
+    }
+    if (e.chosen >= 0)
+        row << QString();
+    else
+        row << (e.products.empty() ? statusOf(e) : QStringLiteral("未选定品牌"));
+    return row;
+}
+
+ListTableModel::Counts ListTableModel::counts() const {
+    Counts counts;
+    for (const Entry& entry : entries_) {
+        ++counts.lines;
+        if (!entry.line.problem.isEmpty())
+            ++counts.unreadable;
+        else if (entry.found && entry.products.empty())
+            ++counts.notFound;
+        else if (!entry.products.empty())
+            ++counts.found;
+        if (entry.chosen >= 0)
+            ++counts.chosen;
+    }
+    return counts;
+}
+
+QString ListTableModel::statusOf(const Entry& entry) const {
+    if (!entry.line.problem.isEmpty())
+        return QStringLiteral("无法读取：") + entry.line.problem;
+    if (!entry.found)
+        return QStringLiteral("待查询");
+    QString status;
+    const auto count = qsizetype(entry.products.size());
+    if (count == 0)
+        status = QStringLiteral("未找到");
+    else if (count == 1)
+        status = entry.exact ? QStringLiteral("唯一") : QStringLiteral("唯一（型号开头相同）");
+    else
+        status = entry.exact ? QStringLiteral("多个（%1）").arg(count)
+                             : QStringLiteral("多个（%1，型号开头相同）").arg(count);
+    if (!entry.note.isEmpty())
+        status += QStringLiteral("，") + entry.note;
+    return status;
+}
+
+void ListTableModel::rebuildRows() {
+    rows_.clear();
+    for (std::size_t entry = 0; entry < entries_.size(); ++entry) {
+        const int products = int(entries_[entry].products.size());
+        if (products == 0)
+            rows_.emplace_back(entry, -1);
+        for (int product = 0; product < products; ++product)
+            rows_.emplace_back(entry, product);
+    }
+}
+
+int ListTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ListTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ListTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const auto [entryIndex, productIndex] = rows_[std::size_t(index.row())];
+    const Entry& entry = entries_[entryIndex];
+    const bool firstOfBlock = productIndex <= 0;
+    if (role == Qt::CheckStateRole) {
+        if (index.column() != Chosen || productIndex < 0)
+            return {};
+        return entry.chosen == productIndex ? Qt::Checked : Qt::Unchecked;
+    }
+    if (role == Qt::BackgroundRole) {
+        if (!entry.line.problem.isEmpty())
+            return QBrush(QColor(0xff, 0xe6, 0xc8));
+        if (entry.found && entry.products.empty())
+            return QBrush(QColor(0xff, 0xd6, 0xd6));
+        if (productIndex >= 0 && entry.chosen == productIndex)
+            return QBrush(QColor(0xdc, 0xf2, 0xdc));
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    switch (index.column()) {
+    case Line:
+        return firstOfBlock ? QString::number(entry.line.number) : QString();
+    case Text:
+        // A spreadsheet's cells, apart as the grid cannot show tabs.
+        return firstOfBlock ? QString(entry.line.text).replace(u'\t', QStringLiteral("  "))
+                            : QString();
+    case Quantity:
+        return firstOfBlock && entry.line.quantity > 0 ? QString::number(entry.line.quantity)
+                                                       : QString();
+    case Status:
+        return firstOfBlock ? statusOf(entry) : QString();
+    default:
+        break;
+    }
+    if (productIndex < 0)
+        return {};
+    const Product& p = entry.products[std::size_t(productIndex)];
+    switch (index.column()) {
+    case Brand:
+        return p.brand;
+    case Designation:
+        return p.designation;
+    case Type:
+        return p.type;
+    case Bore:
+        return p.bore;
+    case OutsideDiameter:
+        return p.outsideDiameter;
+    case Width:
+        return p.width;
+    case DynamicLoad:
+        return p.dynamicLoad;
+    case StaticLoad:
+        return p.staticLoad;
+    case LimitingSpeed:
+        return p.limitingSpeed;
+    default:
+        return {};
+    }
+}
+
+bool ListTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != Chosen)
+        return false;
+    const auto [entry, product] = rows_[std::size_t(index.row())];
+    if (product < 0)
+        return false;
+    choose(entry, value.value<Qt::CheckState>() == Qt::Checked ? product : -1);
+    return true;
+}
+
+QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const QString Headers[ColumnCount] = {
+        QStringLiteral("行"),        QStringLiteral("清单内容"),       QStringLiteral("数量"),
+        QStringLiteral("状态"),      QStringLiteral("选用"),           QStringLiteral("品牌"),
+        QStringLiteral("型号"),      QStringLiteral("类型"),           QStringLiteral("内径d(mm)"),
+        QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"),      QStringLiteral("C(kN)"),
+        QStringLiteral("C0(kN)"),    QStringLiteral("极限转速(r/min)")};
+    return section >= 0 && section < ColumnCount ? Headers[section] : QVariant();
+}
+
+Qt::ItemFlags ListTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == Chosen && rows_[std::size_t(index.row())].second >= 0)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}

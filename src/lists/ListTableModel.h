@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ListReader.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// A list's lines with the products each finds, as a table: a block of rows
+// per line, in the list's order; each product a row, a line without products
+// one row. The line's number, text, quantity and status head its block's
+// first row; a line's chosen product is checked in the "选用" column, one per
+// line at most.
+class ListTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column {
+        Line,
+        Text,
+        Quantity,
+        Status,
+        Chosen,
+        Brand,
+        Designation,
+        Type,
+        Bore,
+        OutsideDiameter,
+        Width,
+        DynamicLoad,
+        StaticLoad,
+        LimitingSpeed,
+        ColumnCount
+    };
+
+    struct Product {
+        QString id;
+        QString designation;
+        QString brand;
+        QString type;
+        QString bore;
+        QString outsideDiameter;
+        QString width;
+        QString dynamicLoad;
+        QString staticLoad;
+        QString limitingSpeed;
+    };
+
+    struct Entry {
+        ListLine line;
+        std::vector<Product> products;
+        bool exact = false; // the products read as the line; else they begin with it
+        bool found = false; // the service has answered for the line
+        QString note;       // the service's note on the line
+        int chosen = -1;    // into products
+    };
+
+    explicit ListTableModel(QObject* parent = nullptr);
+
+    // The lines of a list, not yet found.
+    void setLines(std::vector<ListLine> lines);
+    // The designations of the lines the service is asked for, in order.
+    QStringList designationsToFind() const;
+    // Reads the service's answer for designationsToFind: each line's
+    // products, and the product of the line's brand chosen, or the only
+    // one. Throws GridStreamError for a malformed answer.
+    void setFound(const QString& answer);
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    // The entry a model row belongs to, and the product it shows, if any.
+    const Entry& entryAt(int row) const;
+    const Product* productAt(int row) const;
+    // The first model row of an entry.
+    int firstRowOf(std::size_t entry) const;
+    // Chooses a line's product, or none with -1.
+    void choose(std::size_t entry, int product);
+
+    // The list as an inquiry, a row per line in order: line, designation
+    // asked for, quantity, the chosen product's brand, designation, type,
+    // size, ratings and limiting speed, and what keeps a line from having a
+    // product chosen ("未选定品牌", "未找到", "无法读取：...").
+    static QStringList InquiryHeader();
+    QStringList inquiryRow(std::size_t entry) const;
+    // Which inquiry columns hold numbers.
+    static std::vector<bool> InquiryNumericColumns();
+
+    // How many lines are found (with products), not found, and unreadable.
+    struct Counts {
+        int lines = 0;
+        int found = 0;
+        int notFound = 0;
+        int unreadable = 0;
+        int chosen = 0;
+    };
+    Counts counts() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QString statusOf(const Entry& entry) const;
+    void rebuildRows();
+
+    std::vector<Entry> entries_;
+    // Each model row: its entry, and its product or -1.
+    std::vector<std::pair<std::size_t, int>> rows_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QPagedPaintDevice;
+class QPdfWriter;
+class QPrinter;
+
+// Tables printed on paper, portrait: title lines centred at the top of every
+// page, the print date and time at the bottom left and the page number at
+// the bottom right ("n/m", or "n" alone on a single page). Each column is as
+// wide as the widest text it prints, in the printout's fonts; a column wider
+// than the paper is narrowed to fit, its texts cut short with an ellipsis. A
+// table wider than the paper is printed in bands of columns, each repeating
+// the table's fixed columns: the bands of a run of rows follow one another
+// (across), before the next run of rows (down), so a row's continuation is
+// on the very next page.
+namespace TablePrintout {
+
+struct Table {
+    QString caption; // a line above the table; may be empty
+    QStringList header;
+    QList<QStringList> rows;
+    int fixedColumns = 0;
+    // Whether the header row heads every page the table spans, or only the
+    // first of each band of columns.
+    bool headerOnEveryPage = true;
+};
+
+struct Document {
+    QStringList titleLines;
+    QFont titleFont;
+    QFont cellFont;
+    QFont headerFont;
+    double marginMm = 10;
+    std::vector<Table> tables; // one after the other
+};
+
+// Throws std::runtime_error when it cannot print.
+void Print(const Document& document, QPrinter& printer, const QDateTime& printedAt);
+void Print(const Document& document, QPdfWriter& writer, const QDateTime& printedAt);
+
+} // namespace TablePrintout

@@ -1,0 +1,156 @@
+// Lists as buyers and sales staff bring them: pasted from a spreadsheet or an
+// e-mail, typed, or saved by a spreadsheet program, and what each line of
+// them becomes.
+
+#include "ListReader.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QStringList Brands = {u"Korvin"_s, u"Hallberg"_s, u"Taiyuan Precision"_s,
+                            u"Nordal"_s, u"Ostrava"_s,  u"Sakuma"_s};
+
+// A line as the tests expect it: number, designation, quantity, brand,
+// problem.
+struct Expected {
+    int number;
+    QString designation;
+    int quantity = 0;
+    QString brand = {};
+    QString problem = {};
+};
+
+void expectLines(const std::vector<ListLine>& lines, const std::vector<Expected>& expected,
+                 const QString& input) {
+    ASSERT_EQ(lines.size(), expected.size()) << input.toStdString();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(input.toStdString() + " line " + std::to_string(i));
+        EXPECT_EQ(lines[i].number, expected[i].number);
+        EXPECT_EQ(lines[i].designation, expected[i].designation);
+        EXPECT_EQ(lines[i].quantity, expected[i].quantity);
+        EXPECT_EQ(lines[i].brand, expected[i].brand);
+        EXPECT_EQ(lines[i].problem, expected[i].problem);
+    }
+}
+
+TEST(ListReader, EachPastedLineBecomesADesignationWithItsQuantityAndBrand) {
+    const struct {
+        QString text;
+        std::vector<Expected> lines;
+    } cases[] = {
+        // a spreadsheet's cells, copied
+        {u"6205ZZ\t10\tKorvin"_s, {{1, u"6205ZZ"_s, 10, u"Korvin"_s}}},
+        {u"6205ZZ\tnordal\t3"_s, {{1, u"6205ZZ"_s, 3, u"Nordal"_s}}},
+        {u"\t5\tKorvin"_s, {{1, QString(), 0, {}, u"没有型号"_s}}},
+        // an e-mail's lines
+        {u"6205 2RS 10"_s, {{1, u"6205 2RS"_s, 10}}},
+        {u"6205 2RS"_s, {{1, u"6205 2RS"_s}}},
+        {u"6205-2RS, 4, NORDAL"_s, {{1, u"6205-2RS"_s, 4, u"Nordal"_s}}},
+        {u"6205LLU；2"_s, {{1, u"6205LLU"_s, 2}}},
+        {u"6205，２０个"_s, {{1, u"6205"_s, 20}}},
+        {u"Taiyuan Precision 6205 2RS 8"_s, {{1, u"6205 2RS"_s, 8, u"Taiyuan Precision"_s}}},
+        {u"6205 2RS 10 pcs"_s, {{1, u"6205 2RS"_s, 10}}},
+        {u"6205\tx5"_s, {{1, u"6205"_s, 5}}},
+        {u"\"6205, 2RS\",3"_s, {{1, u"6205, 2RS"_s, 3}}},
+        // blank lines are passed over, and lines keep their numbers
+        {u"  6205  \n\n \n6206\t\r\n"_s, {{1, u"6205"_s}, {4, u"6206"_s}}},
+        // a header says which column holds what
+        {u"型号\t数量\t品牌\n6205\t3\tSakuma"_s, {{2, u"6205"_s, 3, u"Sakuma"_s}}},
+        {u"品牌,规格型号,数量,备注\nKorvin,6205,2,急用\n,6206,,"_s,
+         {{2, u"6205"_s, 2, u"Korvin"_s}, {3, u"6206"_s}}},
+        {u"序号\tDesignation\tQty\n1\t6205\t4"_s, {{2, u"6205"_s, 4}}},
+        // what cannot be read says why
+        {u"6205\t0"_s, {{1, u"6205"_s, 0, {}, u"数量须为大于 0 的整数：0"_s}}},
+        {u"6205\t2.5"_s, {{1, u"6205"_s, 0, {}, u"数量须为大于 0 的整数：2.5"_s}}},
+        {u"6205\tSKFF"_s, {{1, u"6205"_s, 0, {}, u"目录中没有这个品牌：SKFF"_s}}},
+        {u"6205\t2\tKorvin\textra"_s, {{1, u"6205"_s, 2, u"Korvin"_s, u"多余的内容：extra"_s}}},
+        {QString(101, u'6'), {{1, QString(101, u'6'), 0, {}, u"型号过长（最多 100 个字符）"_s}}},
+    };
+    for (const auto& c : cases)
+        expectLines(ListReader::Read(c.text, Brands), c.lines, c.text);
+}
+
+TEST(ListReader, AListOfMoreThanItsMostLinesIsRefused) {
+    QString text;
+    for (int i = 0; i < ListReader::MaxLines; ++i)
+        text += u"6205\n"_s;
+    EXPECT_EQ(ListReader::Read(text, Brands).size(), std::size_t(ListReader::MaxLines));
+    text += u"6206\n"_s;
+    try {
+        ListReader::Read(text, Brands);
+        ADD_FAILURE() << "a list too long was read";
+    } catch (const ListReader::Error& error) {
+        EXPECT_EQ(error.message(), u"清单最多 2000 行，请分成几份查询。"_s);
+    }
+}
+
+TEST(ListReader, FilesAreReadAsSpreadsheetProgramsSaveThem) {
+    QTemporaryDir folder;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString csv = u"型号,数量,品牌\r\n6205ZZ,10,Korvin\r\n\"6205 2RS\",4,\r\n"_s;
+    QStringEncoder gb18030("GB18030");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const std::vector<Expected> expected = {{2, u"6205ZZ"_s, 10, u"Korvin"_s},
+                                            {3, u"6205 2RS"_s, 4}};
+    const struct {
+        QString path;
+        QString encoding;
+    } files[] = {
+        {write(u"gb18030.csv"_s, gb18030(csv)), u"GB18030"_s},
+        {write(u"bom.csv"_s, "\xef\xbb\xbf" + csv.toUtf8()), u"UTF-8"_s},
+        {write(u"semicolons.csv"_s, QString(csv).replace(u',', u';').toUtf8()), u"UTF-8"_s},
+        {write(u"unicode.txt"_s, utf16(QString(csv).replace(u',', u'\t'))), u"UTF-16"_s},
+    };
+    for (const auto& f : files) {
+        const ListReader::File file = ListReader::ReadFile(f.path);
+        EXPECT_EQ(file.encoding, f.encoding) << f.path.toStdString();
+        expectLines(ListReader::Read(file.text, Brands), expected, f.path);
+    }
+
+    // A workbook as a spreadsheet program saves it.
+    const QString workbook = folder.filePath(u"inquiry.xlsx"_s);
+    QProcess maker;
+    maker.start(u"/usr/bin/python3"_s,
+                {u"-c"_s,
+                 u"import openpyxl,sys\nb=openpyxl.Workbook()\ns=b.active\n"
+                 "s.append(['品牌','规格型号','数量'])\ns.append(['Korvin','6205ZZ',10])\n"
+                 "s.append([None,6205,4.0])\ns.append(['nordal','62052RS',None])\n"
+                 "b.save(sys.argv[1])"_s,
+                 workbook});
+    ASSERT_TRUE(maker.waitForFinished(30000));
+    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const ListReader::File sheet = ListReader::ReadFile(workbook);
+    EXPECT_TRUE(sheet.encoding.isEmpty());
+    expectLines(
+        ListReader::Read(sheet.text, Brands),
+        {{2, u"6205ZZ"_s, 10, u"Korvin"_s}, {3, u"6205"_s, 4}, {4, u"62052RS"_s, 0, u"Nordal"_s}},
+        workbook);
+
+    // A workbook that is none is told in the user's words.
+    for (const QString& name :
+         {write(u"damaged.xlsx"_s, "PK\x03\x04 not a zip"), folder.filePath(u"missing.txt"_s)}) {
+        try {
+            ListReader::ReadFile(name);
+            ADD_FAILURE() << name.toStdString() << " was read";
+        } catch (const ListReader::Error& error) {
+            EXPECT_TRUE(error.message().startsWith(u"不是 XLSX 工作簿"_s)
+                        || error.message().startsWith(u"无法读取文件"_s))
+                << error.message().toStdString();
+        }
+    }
+}
+
+} // namespace

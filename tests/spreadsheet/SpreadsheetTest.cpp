@@ -1,0 +1,139 @@
+// Workbooks and text files as traders' programs save them, damaged and
+// hostile ones among them, read and written by the spreadsheet library.
+
+#include "spreadsheet/TextFile.h"
+#include "spreadsheet/XlsxReader.h"
+#include "spreadsheet/XlsxWriter.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class Workbooks : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new QTemporaryDir;
+        QProcess maker;
+        maker.start(u"/usr/bin/python3"_s, {QStringLiteral(MAKE_WORKBOOKS), folder->path()});
+        ASSERT_TRUE(maker.waitForFinished(60000));
+        ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    }
+    static void TearDownTestSuite() { delete folder; }
+    static QString path(const QString& name) { return folder->filePath(name); }
+
+    static inline QTemporaryDir* folder = nullptr;
+};
+
+TEST_F(Workbooks, TheFirstSheetIsReadWithEveryKindOfCell) {
+    const std::vector<QStringList> rows = Spreadsheet::ReadFirstSheet(path(u"parts.xlsx"_s));
+    const std::vector<QStringList> expected = {
+        {u"型号"_s, u"数量"_s},
+        {u" 6205 2RS "_s, u"10"_s},
+        {},
+        {u"6205ZZ"_s, QString(), u"0.131"_s},
+        {u"6205ZZ"_s, u"TRUE"_s, u"#N/A"_s},
+        {u"6205"_s, u"0.015"_s},
+    };
+    EXPECT_EQ(rows, expected);
+
+    const std::vector<QStringList> saved = Spreadsheet::ReadFirstSheet(path(u"inquiry.xlsx"_s));
+    const std::vector<QStringList> inquiry = {{u"品牌"_s, u"规格型号"_s, u"数量"_s},
+                                              {u"Korvin"_s, u"6205ZZ"_s, u"10"_s},
+                                              {QString(), u"6205"_s, u"4"_s},
+                                              {u"nordal"_s, u"62052RS"_s, u"2"_s}};
+    EXPECT_EQ(saved, inquiry);
+}
+
+TEST_F(Workbooks, ADamagedOrHostileWorkbookIsAClearErrorSoon) {
+    Spreadsheet::ReadLimits limits;
+    limits.maxPartBytes = 8 << 20;
+    limits.maxCells = 100'000;
+    const struct {
+        QString file;
+        QString message; // how the Chinese message begins
+    } cases[] = {
+        {u"truncated.xlsx"_s, u"不是 XLSX 工作簿："_s},
+        {u"text.xlsx"_s, u"不是 XLSX 工作簿："_s},
+        {u"missing.xlsx"_s, u"无法读取工作簿："_s},
+        {u"no-sheet.xlsx"_s, u"不是 XLSX 工作簿：没有工作表"_s},
+        {u"inflating.xlsx"_s, u"XLSX 工作簿过大：xl/worksheets/list.xml 解压后超过 8 MiB"_s},
+        {u"cells.xlsx"_s, u"XLSX 工作簿过大：多于 100000 个单元格"_s},
+        {u"far-row.xlsx"_s, u"XLSX 工作簿过大：多于 1048576 行"_s},
+        {u"far-column.xlsx"_s, u"XLSX 工作簿过大：多于 16384 列"_s},
+        {u"laughs.xlsx"_s, u"XLSX 工作簿已损坏：xl/sharedStrings.xml："_s},
+        {u"no-string.xlsx"_s,
+         u"XLSX 工作簿已损坏：xl/worksheets/list.xml：没有第 7 个共享字符串"_s},
+        {u"broken-xml.xlsx"_s, u"XLSX 工作簿已损坏：xl/worksheets/list.xml：第 1 行有误"_s},
+    };
+    for (const auto& c : cases) {
+        const QDeadlineTimer soon(10000);
+        try {
+            Spreadsheet::ReadFirstSheet(path(c.file), limits);
+            ADD_FAILURE() << c.file.toStdString() << " was read";
+        } catch (const Spreadsheet::ReadError& error) {
+            EXPECT_TRUE(error.chineseMessage().startsWith(c.message))
+                << c.file.toStdString() << ": " << error.chineseMessage().toStdString();
+            EXPECT_FALSE(QString::fromUtf8(error.what()).isEmpty());
+        }
+        EXPECT_FALSE(soon.hasExpired()) << c.file.toStdString();
+    }
+}
+
+TEST_F(Workbooks, WrittenNumbersStayNumbersAndDesignationsStayText) {
+    const QByteArray bytes = Spreadsheet::XlsxBytes(
+        {u"询价单"_s,
+         {u"行"_s, u"型号"_s, u"内径d(mm)"_s, u"说明"_s},
+         {{u"1"_s, u"6205"_s, u"25"_s, u"两面密封"_s}, {u"2"_s, u"30205"_s, u"16.25"_s, QString()}},
+         {true, false, true, false}});
+    EXPECT_EQ(Spreadsheet::ReadFirstSheet(bytes),
+              (std::vector<QStringList>{{u"行"_s, u"型号"_s, u"内径d(mm)"_s, u"说明"_s},
+                                        {u"1"_s, u"6205"_s, u"25"_s, u"两面密封"_s},
+                                        {u"2"_s, u"30205"_s, u"16.25"_s}}));
+    // As a spreadsheet program's reader sees the cells.
+    const QString written = folder->filePath(u"written.xlsx"_s);
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QProcess reader;
+    reader.start(u"/usr/bin/python3"_s,
+                 {u"-c"_s,
+                  u"import openpyxl,sys\n"
+                  "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():\n"
+                  "    print(' '.join(type(c.value).__name__ for c in row))"_s,
+                  written});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    EXPECT_EQ(reader.readAllStandardOutput(),
+              "str str str str\nint str int str\nint str float NoneType\n")
+        << reader.readAllStandardError().toStdString();
+}
+
+TEST(TextFiles, AreReadInTheEncodingTheyAreWrittenIn) {
+    const QString text = u"型号,数量\r\n6205,10\r\n"_s;
+    QStringEncoder gb18030("GB18030");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const struct {
+        QByteArray bytes;
+        Spreadsheet::Encoding encoding;
+    } cases[] = {
+        {text.toUtf8(), Spreadsheet::Encoding::Utf8},
+        {"\xef\xbb\xbf" + text.toUtf8(), Spreadsheet::Encoding::Utf8},
+        {gb18030(text), Spreadsheet::Encoding::Gb18030},
+        {utf16(text), Spreadsheet::Encoding::Utf16},
+    };
+    for (const auto& c : cases) {
+        const Spreadsheet::DecodedText decoded = Spreadsheet::DecodeText(c.bytes);
+        EXPECT_EQ(decoded.text, text) << Spreadsheet::EncodingName(c.encoding).toStdString();
+        EXPECT_EQ(decoded.encoding, c.encoding);
+    }
+}
+
+} // namespace
