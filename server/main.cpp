@@ -9,10 +9,12 @@
 #include "ServedCatalogue.h"
 #include "ServiceManager.h"
 #include "protocol/Service.h"
+#include "spreadsheet/XlsxReader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -66,24 +68,47 @@ CatalogueContents served(CatalogueStore& store, int generated) {
     throw std::runtime_error("the store holds no catalogue");
 }
 
-int importFile(CatalogueStore& store, const QString& path) {
+// The products a file lists: an XLSX workbook's first sheet, or a CSV file.
+std::optional<CatalogueCsv::Listing> listingOf(const QString& path) {
+    if (QFileInfo(path).suffix().compare(u"xlsx", Qt::CaseInsensitive) == 0) {
+        Spreadsheet::ReadLimits limits;
+        limits.maxFileBytes = qint64(1) << 30;
+        limits.maxPartBytes = qint64(4) << 30;
+        limits.maxCells = 100'000'000;
+        try {
+            return CatalogueCsv::ReadRows(Spreadsheet::ReadFirstSheet(path, limits));
+        } catch (const Spreadsheet::ReadError& error) {
+            std::fprintf(stderr, "catalogue-server: cannot read %s: %s\n", qPrintable(path),
+                         error.what());
+            return std::nullopt;
+        }
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "catalogue-server: cannot read %s: %s\n", qPrintable(path),
                      qPrintable(file.errorString()));
-        return 1;
+        return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    const CatalogueCsv::Listing listing =
-        CatalogueCsv::Read(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return CatalogueCsv::Read(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+int importFile(CatalogueStore& store, const QString& path) {
+    const std::optional<CatalogueCsv::Listing> read = listingOf(path);
+    if (!read)
+        return 1;
+    const CatalogueCsv::Listing& listing = *read;
+    // A file in anything but UTF-8 says how it was read.
+    const QString readAs = listing.encoding == u"UTF-8" ? QString() : listing.encoding;
     if (!listing.problems.empty()) {
         for (const CatalogueCsv::Problem& problem : listing.problems)
             std::fprintf(stderr, "%s:%lld: %s%s%s\n", qPrintable(path),
                          static_cast<long long>(problem.line), problem.column.c_str(),
                          problem.column.empty() ? "" : ": ", problem.reason.c_str());
-        std::fprintf(stderr, "catalogue-server: %zu problem%s in %s; the catalogue is unchanged\n",
+        std::fprintf(stderr,
+                     "catalogue-server: %zu problem%s in %s%s%s; the catalogue is unchanged\n",
                      listing.problems.size(), listing.problems.size() == 1 ? "" : "s",
-                     qPrintable(path));
+                     qPrintable(path), readAs.isEmpty() ? "" : ", read as ", qPrintable(readAs));
         return 1;
     }
     for (const std::string& notice : listing.notices)
@@ -96,8 +121,9 @@ int importFile(CatalogueStore& store, const QString& path) {
         types = next.types.size();
         return std::optional(std::move(next));
     });
-    std::printf("catalogue-server: imported %zu products of %zu brands and %zu types\n",
-                listing.products.size(), brands, types);
+    std::printf("catalogue-server: imported %zu products of %zu brands and %zu types from %s%s%s\n",
+                listing.products.size(), brands, types, qPrintable(QFileInfo(path).fileName()),
+                listing.encoding.isEmpty() ? "" : ", read as ", qPrintable(listing.encoding));
     return 0;
 }
 

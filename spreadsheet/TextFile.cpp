@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Spreadsheet {
@@ -17,6 +18,14 @@ DecodedText DecodeText(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     if (!utf8.hasError())
+        return {text, Encoding::Utf8};
+    // GB18030 text is mostly malformed as UTF-8; a UTF-8 text with a stray
+    // byte is mostly well-formed, and stays UTF-8 with the byte replaced.
+    const auto replaced = text.count(QChar::ReplacementCharacter);
+    const auto wellFormed = std::count_if(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x80 && c != QChar::ReplacementCharacter && !c.isLowSurrogate();
+    });
+    if (wellFormed > replaced)
         return {text, Encoding::Utf8};
     QStringDecoder gb18030("GB18030", QStringDecoder::Flag::Stateless);
     if (!gb18030.isValid())

@@ -13,9 +13,10 @@ struct DecodedText {
     Encoding encoding;
 };
 
-// The text of `bytes`: UTF-16 with a byte order mark, UTF-8 with one or
-// without when the bytes are valid UTF-8, otherwise GB18030, which Chinese
-// spreadsheet programs write by default. The mark is not part of the text.
+// The text of `bytes`: UTF-16 with a byte order mark; UTF-8, with one or
+// without, when the bytes are UTF-8 or mostly so (what is not becomes
+// U+FFFD); otherwise GB18030, which Chinese spreadsheet programs write by
+// default. The mark is not part of the text.
 DecodedText DecodeText(QByteArrayView bytes);
 
 // "UTF-8", "UTF-16", "GB18030".

@@ -3,6 +3,7 @@
 #include "AsciiFold.h"
 #include "CsvReader.h"
 #include "NumberText.h"
+#include "spreadsheet/TextFile.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -33,23 +35,43 @@ enum Column {
 struct ColumnRule {
     const char* name;
     bool required;
+    // The column's names in Chinese, as the client's grid, its export and
+    // traders' spreadsheets head it; compared with spaces left out, ASCII
+    // case ignored and full-width brackets as ASCII ones.
+    std::initializer_list<const char16_t*> chinese;
 };
 
 const ColumnRule Columns[ColumnCount] = {
-    {"brand", true},
-    {"type", true},
-    {"designation", true},
-    {"old_designation", false},
-    {"brand_designation", false},
-    {"bore", true},
-    {"outside_diameter", true},
-    {"width", true},
-    {"dynamic_load", false},
-    {"static_load", false},
-    {"limiting_speed", false},
-    {"mass", false},
-    {"kind", false},
+    {"brand", true, {u"品牌"}},
+    {"type", true, {u"类型", u"轴承类型"}},
+    {"designation", true, {u"型号", u"新型号", u"规格型号"}},
+    {"old_designation", false, {u"旧型号"}},
+    {"brand_designation", false, {u"品牌型号"}},
+    {"bore", true, {u"内径", u"内径d", u"内径d(mm)", u"内径(mm)"}},
+    {"outside_diameter", true, {u"外径", u"外径D", u"外径D(mm)", u"外径(mm)"}},
+    {"width", true, {u"宽度", u"宽度B", u"宽度B(mm)", u"宽度(mm)", u"厚度", u"厚度(mm)"}},
+    {"dynamic_load", false, {u"额定动载荷", u"基本额定动载荷", u"C", u"C(kN)", u"Cr(kN)"}},
+    {"static_load", false, {u"额定静载荷", u"基本额定静载荷", u"C0", u"C0(kN)", u"C0r(kN)"}},
+    {"limiting_speed", false, {u"极限转速", u"极限转速(r/min)"}},
+    {"mass", false, {u"重量", u"重量(kg)", u"质量", u"质量(kg)"}},
+    {"kind", false, {u"种类"}},
 };
+
+// Columns of the client's export that the catalogue does not keep: the row
+// number, and the product ID, which the store gives.
+const char16_t* const RowNumberHeader = u"序号";
+const char16_t* const ProductIdHeader = u"产品编号";
+
+// A header cell as compared with the columns' names.
+QString headerKey(const QString& cell) {
+    QString key;
+    for (const QChar c : cell) {
+        if (c.isSpace())
+            continue;
+        key += c == u'（' ? QChar(u'(') : c == u'）' ? QChar(u')') : c;
+    }
+    return key.toCaseFolded();
+}
 
 // What a message quotes of a cell: enough to find it.
 std::string quoted(const QString& text) {
@@ -165,6 +187,9 @@ private:
 // A header cell left empty, as spreadsheets leave them after the last
 // column: the lines hold nothing under it.
 constexpr Column Unnamed = ColumnCount;
+// Columns of the client's export that the catalogue does not keep.
+constexpr Column RowNumber = Column(ColumnCount + 1);
+constexpr Column ProductId = Column(ColumnCount + 2);
 
 // The header's columns in file order; problems when it is no header.
 std::vector<Column> readHeader(const CsvReader::Record& header,
@@ -189,14 +214,27 @@ std::vector<Column> readHeader(const CsvReader::Record& header,
             problem("the header is not valid UTF-8");
             return {};
         }
-        const QString name = text->trimmed().toLower();
+        const QString name = text->trimmed();
+        const QString key = headerKey(name);
         if (name.isEmpty()) {
             columns.push_back(Unnamed);
             continue;
         }
+        if (key == headerKey(QString::fromUtf16(RowNumberHeader))) {
+            columns.push_back(RowNumber);
+            continue;
+        }
+        if (key == headerKey(QString::fromUtf16(ProductIdHeader))) {
+            columns.push_back(ProductId);
+            continue;
+        }
         const auto rule =
-            std::find_if(std::begin(Columns), std::end(Columns), [&name](const ColumnRule& r) {
-                return name == QLatin1StringView(r.name);
+            std::find_if(std::begin(Columns), std::end(Columns), [&key](const ColumnRule& r) {
+                return key == QLatin1StringView(r.name)
+                       || std::any_of(r.chinese.begin(), r.chinese.end(),
+                                      [&key](const char16_t* n) {
+                                          return key == headerKey(QString::fromUtf16(n));
+                                      });
             });
         if (rule == std::end(Columns)) {
             problem("unknown column " + quoted(name));
@@ -305,13 +343,14 @@ QString productKey(const QString& brand, const QString& designation) {
 
 } // namespace
 
-CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
+namespace {
+
+// The products of the records `next` gives, the first naming the columns.
+CatalogueCsv::Listing read(const std::function<bool(CsvReader::Record&)>& next) {
+    using namespace CatalogueCsv;
     Listing listing;
-    if (file.starts_with("\xEF\xBB\xBF"))
-        file.remove_prefix(3);
-    CsvReader reader(file);
     CsvReader::Record record;
-    if (!reader.Next(record)) {
+    if (!next(record)) {
         listing.problems.push_back({1, {}, "the file is empty; its first line names the columns"});
         return listing;
     }
@@ -325,7 +364,8 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
     NameSpelling types(TypeColumn);
     // The kind each type is said to be of, and the line that says so first.
     QHash<QString, std::pair<BearingKind, qint64>> statedKinds;
-    while (reader.Next(record)) {
+    const auto productId = std::find(header.begin(), header.end(), ProductId);
+    while (next(record)) {
         if (blank(record))
             continue;
         if (!record.error.empty()) {
@@ -347,6 +387,8 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
         bool readable[ColumnCount];
         std::fill(std::begin(readable), std::end(readable), true);
         for (std::size_t i = 0; i < std::min(record.fields.size(), header.size()); ++i) {
+            if (header[i] == RowNumber || header[i] == ProductId)
+                continue;
             if (header[i] == Unnamed) {
                 if (!blankField(record.fields[i]))
                     listing.problems.push_back({record.line,
@@ -362,6 +404,17 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
                 continue;
             }
             cells[header[i]] = text->trimmed();
+        }
+        // The client's export ends a result that was cut short or found
+        // nothing with a note in the designation column, of no product.
+        const std::size_t idAt = std::size_t(productId - header.begin());
+        if (productId != header.end()
+            && (idAt >= record.fields.size() || blankField(record.fields[idAt]))
+            && cells[BrandColumn].isEmpty() && cells[TypeColumn].isEmpty()) {
+            listing.notices.push_back("line " + std::to_string(record.line)
+                                      + ": a note of the client's export, left out: "
+                                      + quoted(cells[DesignationColumn]));
+            continue;
         }
         for (int column = 0; column < ColumnCount; ++column) {
             if (Columns[column].required && readable[column] && cells[column].isEmpty())
@@ -442,6 +495,44 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
         entry.kind = *kind;
     }
     return listing;
+}
+
+} // namespace
+
+CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
+    // A spreadsheet program's own encoding is read as it is, and said.
+    std::string converted;
+    QString encoding = QStringLiteral("UTF-8");
+    if (!QByteArrayView(file.data(), qsizetype(file.size())).isValidUtf8()) {
+        const Spreadsheet::DecodedText decoded =
+            Spreadsheet::DecodeText(QByteArrayView(file.data(), qsizetype(file.size())));
+        if (decoded.encoding != Spreadsheet::Encoding::Utf8) {
+            converted = decoded.text.toStdString();
+            file = converted;
+            encoding = Spreadsheet::EncodingName(decoded.encoding);
+        }
+    }
+    if (file.starts_with("\xEF\xBB\xBF"))
+        file.remove_prefix(3);
+    CsvReader reader(file);
+    Listing listing = read([&reader](CsvReader::Record& record) { return reader.Next(record); });
+    listing.encoding = encoding;
+    return listing;
+}
+
+CatalogueCsv::Listing CatalogueCsv::ReadRows(const std::vector<QStringList>& rows) {
+    std::size_t next = 0;
+    return read([&](CsvReader::Record& record) {
+        if (next == rows.size())
+            return false;
+        record.line = qint64(next) + 1;
+        record.fields.clear();
+        record.error.clear();
+        for (const QString& cell : rows[next])
+            record.fields.push_back(cell.toStdString());
+        ++next;
+        return true;
+    });
 }
 
 CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,

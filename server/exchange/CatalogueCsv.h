@@ -3,16 +3,19 @@
 #include "CatalogueContents.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A catalogue as a CSV file: UTF-8, a header row naming the columns in any
-// order (brand, type, designation, old_designation, brand_designation, bore,
-// outside_diameter, width in mm, dynamic_load, static_load in kN,
-// limiting_speed in r/min, mass in kg, kind), then one product a line. Brands
+// A catalogue as a CSV file: UTF-8 (or as spreadsheet programs save it), a
+// header row naming the columns in any order (brand, type, designation,
+// old_designation, brand_designation, bore, outside_diameter, width in mm,
+// dynamic_load, static_load in kN, limiting_speed in r/min, mass in kg,
+// kind; or their Chinese names, as the client's export writes them), then
+// one product a line. Brands
 // and types go by name. old_designation, brand_designation, the ratings and
 // the kind may be empty or left out; an empty rating is 0. The kind is a
 // type's (a keyword such as "deep-groove-ball"); a type of no stated kind
@@ -34,14 +37,21 @@ struct Problem {
 };
 
 struct Listing {
+    QString encoding; // the file's, for a text file
     std::vector<Listed> products;
     std::vector<Problem> problems; // every one in the file, in line order
     // What is worth knowing of a sound file: the types taken as "other".
     std::vector<std::string> notices;
 };
 
-// The products of a file, or the problems that keep it from being one.
+// The products of a file, or the problems that keep it from being one. A
+// file that is not UTF-8 is read as UTF-16 (with its byte order mark) or
+// GB18030, as spreadsheet programs save it; a UTF-8 file with a few bytes
+// that are not is read as UTF-8, and those bytes' cells are problems.
 Listing Read(std::string_view file);
+// The same for a sheet's rows, the first naming the columns, each row a
+// line.
+Listing ReadRows(const std::vector<QStringList>& rows);
 
 // `listed` with IDs. A brand or type of a name, and a product of a brand and
 // designation, that `current` holds keeps its ID, so that clients which read

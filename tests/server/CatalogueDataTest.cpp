@@ -1,9 +1,15 @@
 #include "CatalogueFixtures.h"
+#include "DelimitedText.h"
 #include "HttpFetch.h"
 #include "PostgresProcess.h"
 #include "ServerProcess.h"
+#include "protocol/GridStream.h"
+#include "protocol/GridTable.h"
+#include "protocol/Service.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,11 +104,12 @@ TEST(CatalogueImport, AFileThatIsNoCatalogueIsToldAtItsFirstLine) {
         {"brand,type,designation,bore,outside_diameter,width,colour\n",
          "unknown column \"colour\""},
         {"brand,type,designation,bore,outside_diameter,width,Bore\n",
-         "column \"bore\" named twice"},
+         "column \"Bore\" named twice"},
         {"brand;type;designation;bore;outside_diameter;width\nKorvin;深沟球轴承;6205;25;52;15\n",
          "columns are separated by commas; this header uses semicolons"},
+        // Not UTF-8: read as GB18030, which names a column of its own.
         {"brand,type,designation,bore,outside_diameter,width,\xb3\xdf\xb4\xe7\n",
-         "the header is not valid UTF-8"},
+         "unknown column \"尺寸\""},
         {"brand,type,designation,bore,outside_diameter,width\n,,,,,\n\n",
          "the file lists no products"},
         {"", "the file is empty; its first line names the columns"},
@@ -155,6 +162,116 @@ TEST(CatalogueImport, OddButSoundFilesGiveOneCatalogue) {
               "tapered-roller\r\n");
     for (std::size_t i = 1; i < exports.size(); ++i)
         EXPECT_EQ(exports[i], exports[0]) << "file " << i;
+}
+
+TEST(CatalogueImport, SpreadsheetsImportAsTheyAreSaved) {
+    QTemporaryDir dir;
+    const QString english = u"brand,type,designation,old_designation,bore,outside_diameter,width,"
+                            "dynamic_load,limiting_speed,mass\r\n"_s;
+    const QString chinese =
+        u"品牌,类型,型号,旧型号,内径d(mm),外径D（mm）,宽度B(mm),额定动载荷,极限转速,重量(kg)\r\n"_s;
+    const QString lines = u"Korvin,深沟球轴承,6205-2RS,180205,25,52,15,14.8,7600,0.128\r\n"
+                          "Nordal,圆锥滚子轴承,30205,7205E,25,52,16.25,,,\r\n"_s;
+    QStringEncoder gb18030("GB18030");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray expected =
+        "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,width,"
+        "dynamic_load,static_load,limiting_speed,mass,kind\r\n"
+        "Korvin,深沟球轴承,6205-2RS,180205,,25,52,15,14.8,0,7600,0.128,deep-groove-ball\r\n"
+        "Nordal,圆锥滚子轴承,30205,7205E,,25,52,16.25,0,0,0,0,tapered-roller\r\n";
+    const struct {
+        QString name;
+        QByteArray bytes;
+        const char* readAs; // as the import says
+    } files[] = {
+        {u"gb18030.csv"_s, gb18030(chinese + lines), "read as GB18030"},
+        {u"gb18030-english.csv"_s, gb18030(english + lines), "read as GB18030"},
+        {u"bom.csv"_s, "\xEF\xBB\xBF" + (english + lines).toUtf8(), "read as UTF-8"},
+        {u"chinese.csv"_s, (chinese + lines).toUtf8(), "read as UTF-8"},
+        {u"unicode.csv"_s, utf16(chinese + lines), "read as UTF-16"},
+    };
+    for (const auto& f : files) {
+        const QString store = dir.filePath(f.name + u".sqlite"_s);
+        const ServerRun run =
+            RunCatalogueServer({u"--db"_s, store, u"--import"_s, WriteFile(dir, f.name, f.bytes)});
+        EXPECT_EQ(run.exitCode, 0) << f.name.toStdString() << run.errors.toStdString();
+        EXPECT_TRUE(run.output.contains(f.readAs)) << run.output.toStdString();
+        EXPECT_EQ(exported(dir, store), expected) << f.name.toStdString();
+    }
+
+    // A workbook as a spreadsheet program saves it, numbers as numbers.
+    const QString workbook = dir.filePath(u"catalogue.xlsx"_s);
+    QProcess maker;
+    maker.start(u"/usr/bin/python3"_s,
+                {u"-c"_s,
+                 u"import openpyxl,sys\nb=openpyxl.Workbook()\ns=b.active\n"
+                 "s.append(['品牌','类型','型号','旧型号','内径d(mm)','外径D(mm)','宽度B(mm)',"
+                 "'额定动载荷','极限转速','重量(kg)'])\n"
+                 "s.append(['Korvin','深沟球轴承','6205-2RS',180205,25,52,15,14.8,7600,0.128])\n"
+                 "s.append(['Nordal','圆锥滚子轴承',30205,'7205E',25,52,16.25])\n"
+                 "b.save(sys.argv[1])"_s,
+                 workbook});
+    ASSERT_TRUE(maker.waitForFinished(30000));
+    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const QString fromSheet = dir.filePath(u"sheet.sqlite"_s);
+    ImportInto(fromSheet, workbook);
+    EXPECT_EQ(exported(dir, fromSheet), expected);
+
+    // Its problems name the sheet's rows; a workbook that is none is told.
+    const QString damaged = dir.filePath(u"damaged.xlsx"_s);
+    QFile whole(workbook);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    WriteFile(dir, u"damaged.xlsx"_s, whole.readAll().left(400));
+    for (const QString& file : {damaged, WriteFile(dir, u"text.xlsx"_s, english.toUtf8())}) {
+        const ServerRun run =
+            RunCatalogueServer({u"--db"_s, dir.filePath(u"refused.sqlite"_s), u"--import"_s, file});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.startsWith("catalogue-server: cannot read " + file.toUtf8()
+                                          + ": not an XLSX workbook: "))
+            << run.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"refused.sqlite"_s)));
+}
+
+TEST(CatalogueImport, TheClientsExportOfASearchImportsAgainWithEveryValueItCarries) {
+    QTemporaryDir dir;
+    const ServerProcess sample({u"--quiet"_s, u"--max-rows"_s, u"40"_s});
+    ASSERT_TRUE(sample.started());
+    const Reply found = Fetch("127.0.0.1", sample.port(),
+                              "/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=1&Model="
+                              "&InnerDia=25&OuterDia=0&Thickness=0");
+    GridTable grid;
+    GridStream::Read(QString::fromUtf8(found.body), grid);
+    // The rows as the client writes them: its header, a row a product, and
+    // the note that the result was cut short.
+    QList<QStringList> rows;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid.columnCount(); ++column)
+            cells << grid.cell(column, row).toString();
+        rows << cells;
+    }
+    ASSERT_EQ(rows.size(), 42);
+    const QString store = dir.filePath(u"again.sqlite"_s);
+    const ServerRun run =
+        RunCatalogueServer({u"--db"_s, store, u"--import"_s,
+                            WriteFile(dir, u"轴承查询.csv"_s, DelimitedText::Csv(rows))});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(
+        "line 42: a note of the client's export, left out: \"仅显示前 40 条结果\""))
+        << run.errors.toStdString();
+
+    const QStringList lines = QString::fromUtf8(exported(dir, store)).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 42); // the header, 40 products and the last line's end
+    for (int row = 1; row <= 40; ++row) {
+        using namespace Protocol;
+        const auto cell = [&](int column) { return grid.cell(column, row).toString(); };
+        const QString product = cell(Brand) + u',' + cell(Type) + u',' + cell(Designation) + u','
+                                + cell(OldDesignation) + u',' + cell(BrandDesignation) + u','
+                                + cell(Bore) + u',' + cell(OutsideDiameter) + u',' + cell(Width)
+                                + u",0,0,0,"_s + cell(Mass) + u',';
+        EXPECT_EQ(lines.filter(product).size(), 1) << product.toStdString();
+    }
 }
 
 TEST(CatalogueImport, AnExportImportsAsTheSameCatalogue) {
