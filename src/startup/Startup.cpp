@@ -6,6 +6,8 @@
 #include "F_main.h"
 #include "F_splash.h"
 #include "MessageService.h"
+#include "ServiceAddress.h"
+#include "ServicePageChoice.h"
 #include "SingleInstance.h"
 #include "TaskThread.h"
 
@@ -26,6 +28,7 @@ namespace {
 constexpr std::chrono::seconds QuitGrace{3};
 
 void runApplication(Application& app, CatalogueStore& store, CodeList& brands, CodeList& types) {
+    SetServicePageUrl(ChooseServicePage(app.arguments()).url);
     SingleInstance instance(TFormMain::Caption());
     if (!instance.Claim()) {
         MessageService::Instance()->Show(QStringLiteral("警告"), QStringLiteral("程序已经运行！"),
@@ -55,8 +58,12 @@ int RunVeszta(Application& app, MessageService& messages) {
     AddModelTypes(store, modelTypes);
 
     MessageService* const previous = MessageService::SetInstance(&messages);
+    int exitCode = 0;
     try {
         runApplication(app, store, brands, types);
+    } catch (const ServicePageError& error) {
+        messages.Show(QStringLiteral("警告"), error.message(), MessageService::Icon::Stop);
+        exitCode = 2;
     } catch (const std::exception& error) {
         app.ShowException(error);
     } catch (...) {
@@ -67,6 +74,6 @@ int RunVeszta(Application& app, MessageService& messages) {
     const bool workersEnded = QuitTasks(QuitGrace);
     MessageService::SetInstance(previous);
     if (!workersEnded)
-        std::_Exit(0);
-    return 0;
+        std::_Exit(exitCode);
+    return exitCode;
 }

@@ -13,7 +13,8 @@ class Application;
 class MessageService;
 
 // The whole program on an application object and the message boxes it
-// shows: the catalogue store, the single-instance check, the main window, the
-// bootstrap phase behind the splash, the main loop and teardown. Returns 0 on
-// every path.
+// shows: the service page chosen, the catalogue store, the single-instance
+// check, the main window, the bootstrap phase behind the splash, the main
+// loop and teardown. Returns 0, or 2 after telling of a service page the
+// client cannot use.
 int RunVeszta(Application& app, MessageService& messages);

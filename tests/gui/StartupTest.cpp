@@ -4,7 +4,10 @@
 #include "QtPrinters.h"
 #include "ScriptedServer.h"
 #include "ServerProcess.h"
+#include "ServicePageChoice.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -124,3 +127,97 @@ TEST(Bootstrap, SplashClosedEarlyEndsTheProgramWithoutTouchingMissingLines) {
 }
 
 } // namespace
+
+namespace {
+
+// The settings files of a user and of the system, in folders of the test's
+// own, for as long as it lives.
+class SettingsFiles {
+public:
+    SettingsFiles() {
+        for (const auto& [scope, folder] :
+             {std::pair{QSettings::UserScope, &user_}, std::pair{QSettings::SystemScope, &system_}})
+            QSettings::setPath(QSettings::NativeFormat, scope, folder->path());
+    }
+    ~SettingsFiles() {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(QSettings::NativeFormat, scope, QString());
+    }
+    // Writes the service page a scope's file gives; none for an empty one.
+    void set(QSettings::Scope scope, const QString& page) {
+        QSettings settings(QSettings::NativeFormat, scope, u"Drumlane"_s, u"Veszta"_s);
+        if (page.isEmpty())
+            settings.remove(u"ServicePage"_s);
+        else
+            settings.setValue(u"ServicePage"_s, page);
+    }
+    QString systemFile() const { return system_.filePath(u"Drumlane/Veszta.conf"_s); }
+
+private:
+    QTemporaryDir user_;
+    QTemporaryDir system_;
+};
+
+} // namespace
+
+TEST(ServicePage, IsTakenFromTheCommandLineTheUsersSettingsTheSystemsOrTheBuild) {
+    SettingsFiles files;
+    const QByteArray built = ServicePageUrl();
+    const QString system = u"http://catalogue.example:8990/Parvik.html"_s;
+    const QString user = u"https://localhost:8443/Parvik.html"_s;
+    const struct {
+        QStringList arguments;
+        QString system;
+        QString user;
+        QByteArray chosen;
+    } cases[] = {
+        {{}, {}, {}, built},
+        {{}, system, {}, system.toUtf8()},
+        {{}, system, user, user.toUtf8()},
+        {{u"--service-page"_s, u"http://10.0.0.5/Parvik.html"_s},
+         system,
+         user,
+         "http://10.0.0.5/Parvik.html"},
+        {{u"--service-page=http://10.0.0.6/p.html"_s}, {}, {}, "http://10.0.0.6/p.html"},
+    };
+    for (const auto& c : cases) {
+        files.set(QSettings::SystemScope, c.system);
+        files.set(QSettings::UserScope, c.user);
+        EXPECT_EQ(ChooseServicePage(QStringList{u"veszta"_s} + c.arguments).url, c.chosen)
+            << c.arguments.join(u' ').toStdString();
+    }
+}
+
+TEST(ServicePage, AnAddressTheClientCannotUseSaysWhyAndWhereItCameFrom) {
+    SettingsFiles files;
+    const struct {
+        QStringList arguments;
+        QString system;
+        QString message;
+    } cases[] = {
+        {{u"--service-page"_s, u"ftp://catalogue.example/Parvik.html"_s},
+         {},
+         u"目录服务的地址“ftp://catalogue.example/Parvik.html”无法使用：只支持 http 和 https "
+         "地址。\n地址来自命令行参数 --service-page。"_s},
+        {{},
+         u"http://catalogue.example/Parvik.html?T=GetBrands"_s,
+         u"目录服务的地址“http://catalogue.example/Parvik.html?T=GetBrands”无法使用：服务页面的"
+         "地址不能带“?”或“#”之后的部分。\n地址来自设置文件 "_s
+             + files.systemFile() + u" 中的 ServicePage。"_s},
+        {{}, u"catalogue.example/Parvik.html"_s, {}},
+        {{}, u"http:///Parvik.html"_s, {}},
+        {{u"--page"_s}, {}, u"无法识别的命令行参数：未知选项“page”。"_s},
+        {{u"extra"_s}, {}, u"无法识别的命令行参数：extra"_s},
+    };
+    for (const auto& c : cases) {
+        files.set(QSettings::SystemScope, c.system);
+        try {
+            ChooseServicePage(QStringList{u"veszta"_s} + c.arguments);
+            ADD_FAILURE() << c.system.toStdString() << " was taken";
+        } catch (const ServicePageError& error) {
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(error.message(), c.message);
+            }
+        }
+    }
+}

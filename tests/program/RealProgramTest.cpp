@@ -806,6 +806,42 @@ TEST_F(RealProgramDay, AnInquiryPastedFromASpreadsheetIsFoundAndPrinted) {
     EXPECT_TRUE(veszta.running());
 }
 
+TEST(RealProgramSettings, TheSystemsSettingsFileNamesTheServiceOrTheBoxSaysWhyNot) {
+    const Desktop desktop;
+    ASSERT_TRUE(desktop.managed()) << "no window manager";
+    ServerProcess elsewhere({}, ServicePort + 11);
+    ASSERT_TRUE(elsewhere.started()) << elsewhere.banner().toStdString();
+    QTemporaryDir system;
+    QTemporaryDir user;
+    ASSERT_TRUE(QDir(system.path()).mkpath(u"Drumlane"_s));
+    const auto configure = [&](const QByteArray& page) {
+        QFile file(system.filePath(u"Drumlane/Veszta.conf"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nServicePage=" + page + '\n');
+    };
+    const QStringList settings = {u"XDG_CONFIG_DIRS="_s + system.path(),
+                                  u"XDG_CONFIG_HOME="_s + user.path()};
+
+    configure("http://127.0.0.1:" + QByteArray::number(elsewhere.port()) + "/Parvik.html");
+    {
+        QTemporaryDir runtime;
+        Veszta veszta(desktop, runtime, settings);
+        EXPECT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());
+        EXPECT_TRUE(
+            waitFor([&] { return elsewhere.errorOutput(100).contains("T=GetSearchParam"); }));
+    }
+
+    configure("ftp://127.0.0.1/Parvik.html");
+    QTemporaryDir runtime;
+    Veszta veszta(desktop, runtime, settings);
+    const QString box = desktop.waitForWindow(u"^警告$"_s);
+    ASSERT_FALSE(box.isEmpty()) << "no box saying the address cannot be used";
+    EXPECT_TRUE(waitFor([&] { return desktop.topWindow() == box; }));
+    desktop.clickOk(box);
+    EXPECT_EQ(veszta.exitCode(), 2);
+    EXPECT_TRUE(desktop.windows(MainWindowName).isEmpty());
+}
+
 TEST(RealProgramOverTls, SearchesBehindNginxThatProvesItsNameAndRefusesOneThatCannot) {
     // The client built for https://localhost:8443/Parvik.html, trusting a
     // test authority; nginx there with a certificate that authority signed.
