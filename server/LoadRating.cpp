@@ -119,7 +119,7 @@ int elementsRound(double pitchDiameter, double elementDiameter, double spacing) 
 } // namespace
 
 LoadRating::InternalGeometry LoadRating::Estimate(BearingKind kind, double d, double D, double B,
-                                                  double contactAngle) {
+                                                  double contactAngle, double ballSpacing) {
     const double section = (D - d) / 2;
     InternalGeometry g;
     g.pitchDiameter = (d + D) / 2;
@@ -168,7 +168,8 @@ LoadRating::InternalGeometry LoadRating::Estimate(BearingKind kind, double d, do
     case BearingKind::DeepGrooveBall:
     case BearingKind::Other:
         g.elementDiameter = 0.6 * section;
-        g.elements = elementsRound(g.pitchDiameter, g.elementDiameter, 1.7);
+        g.elements =
+            elementsRound(g.pitchDiameter, g.elementDiameter, ballSpacing > 0 ? ballSpacing : 1.7);
         break;
     }
     return g;

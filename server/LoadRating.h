@@ -20,8 +20,11 @@ struct InternalGeometry {
 // The geometry a bearing of this kind and size is usually made with: the
 // rolling elements' diameter and number from the section height and the
 // pitch diameter. `contactAngle` is the angular contact ball bearing's (15,
-// 25 or 40); the other kinds have one of their own.
-InternalGeometry Estimate(BearingKind kind, double d, double D, double B, double contactAngle = 40);
+// 25 or 40); the other kinds have one of their own. `ballSpacing`, the room
+// a deep groove ball bearing's ball takes round the pitch circle in ball
+// diameters, is the usual one when 0.
+InternalGeometry Estimate(BearingKind kind, double d, double D, double B, double contactAngle = 40,
+                          double ballSpacing = 0);
 
 // C in N, by ISO 281: C_r for radial bearings, C_a for thrust bearings.
 double Dynamic(BearingKind kind, const InternalGeometry& geometry);

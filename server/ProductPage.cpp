@@ -69,41 +69,76 @@ QString equivalentsTable(const ProductRecord& record, const std::vector<ProductR
 }
 
 // The rating-life calculator: ISO 281's L10 = (C / P)^p in millions of
-// revolutions and L10h = 10^6 L10 / (60 n) in hours. Its script needs
-// nothing from outside and holds only what GB2312 can carry, since a
-// script is not read for character references.
+// revolutions and L10h = 10^6 L10 / (60 n) in hours, p = 3 for ball and 10/3
+// for roller bearings; a bearing of no known kind asks which it has. Its
+// script needs nothing from outside and holds only what GB2312 can carry,
+// since a script is not read for character references. On paper the sheet
+// shows the last complete result as text, or nothing of the calculator.
 QString lifeCalculator(const ProductRecord& record) {
+    const bool known = record.kind != BearingKind::Other;
+    const QString exponent = known ? number(BearingKinds::LifeExponent(record.kind)) : QString();
+    const QString elements =
+        known ? QString()
+              : QStringLiteral("<label>滚动体 <select id=\"elements\"><option value=\"\">请选择"
+                               "</option><option value=\"3\">球（p = 3）</option>"
+                               "<option value=\"%1\">滚子（p = 10/3）</option></select></label>")
+                    .arg(number(BearingKinds::LifeExponent(BearingKind::CylindricalRoller)));
     return QStringLiteral(
+               "<div class=\"calculator\" id=\"calculator\"><h3>额定寿命计算（ISO 281）</h3>"
                "<form class=\"life\" id=\"life\" data-c=\"%1\" data-p=\"%2\" "
-               "onsubmit=\"return false\">"
+               "onsubmit=\"return false\">%3"
                "<label>当量动载荷 P <input id=\"load\" size=\"8\" inputmode=\"decimal\"> kN</label>"
                "<label>转速 n <input id=\"speed\" size=\"8\" inputmode=\"decimal\"> r/min</label>"
                "<output id=\"result\" for=\"load speed\"></output></form>"
+               "<p class=\"printed\" id=\"printed\"></p></div>"
                "<script>\n"
                "function lifeNumber(text) {\n"
                "  text = String(text).replace(/^\\s+|\\s+$/g, '');\n"
-               "  if (!/^\\+?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$/.test(text)) return null;\n"
+               "  if (!/^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$/.test(text)) return null;\n"
                "  return parseFloat(text);\n"
                "}\n"
+               "// Three significant digits; below 0.01 and from a million on as a power of\n"
+               "// ten, so that every size reads alike.\n"
                "function lifeFormat(value) {\n"
-               "  if (!isFinite(value)) return '\\u2014';\n"
-               "  return value >= 100 ? String(Math.round(value)) : "
+               "  if (value >= 0.01 && value < 1e6)\n"
+               "    return value >= 100 ? String(Math.round(value)) : "
                "String(Number(value.toPrecision(3)));\n"
+               "  var parts = value.toExponential(2).split('e');\n"
+               "  return String(Number(parts[0])) + ' \\u00d7 10<sup>' + Number(parts[1]) + "
+               "'</sup>';\n"
                "}\n"
-               "// C in kN, p the exponent, and the load P (kN) and speed n (r/min) as typed.\n"
+               "// A result, or why there is none: above or below what can be reckoned.\n"
+               "function lifeValue(value, name) {\n"
+               "  if (!isFinite(value)) return {message: name + ' 超出可计算的范围（上溢）。'};\n"
+               "  if (!(value > 0)) return {message: name + ' 小于可计算的最小值（下溢）。'};\n"
+               "  return {text: lifeFormat(value)};\n"
+               "}\n"
+               "// C in kN, p the exponent (none when the kind is not known), and the load\n"
+               "// P (kN) and speed n (r/min) as typed.\n"
                "function ratingLife(c, p, load, speed) {\n"
                "  if (!(c > 0)) return {message: '本品没有额定动载荷 C，无法计算寿命。'};\n"
+               "  if (!(p > 0)) return {message: '请选择滚动体：球（p = 3）或滚子（p = 10/3）。'};\n"
+               "  var result = {exponent: p === 3 ? '3' : '10/3'};\n"
                "  var P = lifeNumber(load), n = lifeNumber(speed);\n"
-               "  if (String(load).replace(/\\s/g, '') === '') return {message: '请输入当量动载荷 "
-               "P。'};\n"
-               "  if (P === null) return {message: '当量动载荷 P 的格式不正确。'};\n"
-               "  if (P <= 0) return {message: '当量动载荷 P 须大于 0。'};\n"
-               "  var l10 = Math.pow(c / P, p), result = {l10: lifeFormat(l10)};\n"
+               "  if (String(load).replace(/\\s/g, '') === '') result.message = '请输入当量动载荷 "
+               "P。';\n"
+               "  else if (P === null) result.message = '当量动载荷 P 的格式不正确。';\n"
+               "  else if (P <= 0) result.message = '当量动载荷 P 须大于 0。';\n"
+               "  else if (!isFinite(P)) result.message = '当量动载荷 P 超出可计算的范围。';\n"
+               "  if (result.message) return result;\n"
+               "  var l10 = Math.pow(c / P, p), life = lifeValue(l10, 'L10');\n"
+               "  if (life.message) { result.message = life.message; return result; }\n"
+               "  result.l10 = life.text;\n"
                "  if (String(speed).replace(/\\s/g, '') === '') result.message = '请输入转速 "
                "n。';\n"
                "  else if (n === null) result.message = '转速 n 的格式不正确。';\n"
                "  else if (n <= 0) result.message = '转速 n 须大于 0。';\n"
-               "  else result.l10h = lifeFormat(l10 * 1e6 / (60 * n));\n"
+               "  else if (!isFinite(n)) result.message = '转速 n 超出可计算的范围。';\n"
+               "  else {\n"
+               "    var hours = lifeValue(l10 * 1e6 / (60 * n), 'L10h');\n"
+               "    if (hours.message) result.message = hours.message; else result.l10h = "
+               "hours.text;\n"
+               "  }\n"
                "  return result;\n"
                "}\n"
                "(function () {\n"
@@ -111,24 +146,34 @@ QString lifeCalculator(const ProductRecord& record) {
                "  var form = document.getElementById('life');\n"
                "  var load = document.getElementById('load'), speed = "
                "document.getElementById('speed');\n"
+               "  var elements = document.getElementById('elements');\n"
                "  var out = document.getElementById('result');\n"
+               "  var printed = document.getElementById('printed');\n"
+               "  var calculator = document.getElementById('calculator');\n"
                "  function show() {\n"
-               "    var r = ratingLife(parseFloat(form.getAttribute('data-c')),\n"
-               "                       parseFloat(form.getAttribute('data-p')), load.value, "
+               "    var p = elements ? parseFloat(elements.value) : "
+               "parseFloat(form.getAttribute('data-p'));\n"
+               "    var r = ratingLife(parseFloat(form.getAttribute('data-c')), p, load.value, "
                "speed.value);\n"
                "    var text = [];\n"
+               "    if (r.exponent) text.push('p = ' + r.exponent);\n"
                "    if (r.l10 !== undefined)\n"
                "      text.push('L<sub>10</sub> = ' + r.l10 + ' \\u00d7 10<sup>6</sup> 转');\n"
                "    if (r.l10h !== undefined) text.push('L<sub>10h</sub> = ' + r.l10h + ' h');\n"
                "    if (r.message) text.push(r.message);\n"
                "    out.innerHTML = text.join('；');\n"
+               "    var done = r.l10h !== undefined;\n"
+               "    printed.innerHTML = done ? 'P = ' + lifeNumber(load.value) + ' kN，n = '\n"
+               "        + lifeNumber(speed.value) + ' r/min：' + text.join('；') : '';\n"
+               "    calculator.className = done ? 'calculator done' : 'calculator';\n"
                "  }\n"
                "  load.oninput = show;\n"
                "  speed.oninput = show;\n"
+               "  if (elements) elements.onchange = show;\n"
                "  show();\n"
                "})();\n"
                "</script>")
-        .arg(number(record.product.dynamicLoad), number(BearingKinds::LifeExponent(record.kind)));
+        .arg(number(record.product.dynamicLoad), exponent, elements);
 }
 
 struct IconvCloser {
@@ -183,12 +228,14 @@ QString html(const ProductRecord& record, const std::vector<ProductRecord>& same
                ".life input{font:inherit;width:7em}"
                ".life output{color:#1c4f9c}"
                ".note{font-size:12px;color:#777;margin-top:10px}"
-               "@media print{body{margin:0}a{color:#222;text-decoration:none}}"
+               ".printed{display:none;font-size:13px;color:#1c4f9c}"
+               // On paper: the last complete result as text, else no calculator.
+               "@media print{body{margin:0}a{color:#222;text-decoration:none}"
+               ".life{display:none}.printed{display:block}.calculator:not(.done){display:none}}"
                "</style></head><body>"
                "<h1>%2</h1><h2>%3 · %4</h2>"
                "<div class=\"sheet\"><table class=\"data\">%5</table>%6</div>"
-               "<h3>其他品牌的同一轴承</h3>%7"
-               "<h3>额定寿命计算（ISO 281）</h3>%8"
+               "<h3>其他品牌的同一轴承</h3>%7%8"
                "<p "
                "class=\"note\">尺寸单位为毫米。额定载荷、极限转速和重量为样本数值，仅供参考。</p>"
                "</body></html>\n")

@@ -360,17 +360,51 @@ double rounded(double value) {
     return std::round(value * scale) / scale;
 }
 
+// Thin-section deep groove ball bearings (series 618 and 619) hold their
+// balls farther apart than the other series, in ball diameters.
+constexpr double ThinSectionBallSpacing = 2.1;
+// A contact seal's lip rubs on the inner ring, and limits the speed to about
+// this much of an open bearing's.
+constexpr double ContactSealSpeed = 0.45;
+
 // Sample ratings by ISO 281 and ISO 76 from the internal geometry a bearing
-// of the kind and size usually has; mass and speed by kind and size.
-void rate(Product& product, BearingKind kind, double contactAngle) {
+// of the family and size usually has; mass and speed by kind and size, the
+// speed lower where contact seals rub.
+void rate(Product& product, const Family& family) {
+    const BearingKind kind = kindOf(family.type);
+    const bool thinSection = family.series == u"618" || family.series == u"619";
     const LoadRating::InternalGeometry geometry =
-        LoadRating::Estimate(kind, product.d, product.D, product.B, contactAngle);
+        LoadRating::Estimate(kind, product.d, product.D, product.B, family.contactAngle,
+                             thinSection ? ThinSectionBallSpacing : 0);
     product.dynamicLoad = rounded(LoadRating::Dynamic(kind, geometry) / 1000);
     product.staticLoad = rounded(LoadRating::Static(kind, geometry) / 1000);
     product.mass =
         std::round(LoadRating::Mass(kind, product.d, product.D, product.B) * 1000) / 1000;
     product.limitingSpeed = LoadRating::LimitingSpeed(kind, product.d, product.D);
+    if (family.suffix.contains(u"RS"))
+        product.limitingSpeed =
+            int(std::lround(product.limitingSpeed * ContactSealSpeed / 100) * 100);
 }
+
+// Each brand's own design generation rates its bearings a little above or
+// below the others; invented, as the brands are.
+double ratingLevel(int brandId) {
+    switch (brandId) {
+    case 12:
+        return 1.05;
+    case 13:
+        return 0.93;
+    case 14:
+        return 1.03;
+    case 15:
+        return 0.96;
+    case 16:
+        return 1.06;
+    default:
+        return 1.0;
+    }
+}
+
 
 // Each brand writes designations in a style of its own.
 QString brandDesignation(int brandId, const QString& designation) {
@@ -395,6 +429,15 @@ QString brandDesignation(int brandId, const QString& designation) {
         own.replace(QStringLiteral("-Z"), QStringLiteral("Z"));
         return QStringLiteral("S") + own;
     }
+}
+
+// A size as a brand makes it: its ratings at the brand's level, its
+// designation in the brand's style.
+void makeAs(const Brand& brand, Product& product) {
+    product.brandId = brand.id;
+    product.brandDesignation = brandDesignation(brand.id, product.designation);
+    product.dynamicLoad = rounded(product.dynamicLoad * ratingLevel(brand.id));
+    product.staticLoad = rounded(product.staticLoad * ratingLevel(brand.id));
 }
 
 // A fixed pseudo-random choice: whether `brandId` carries `designation`.
@@ -441,7 +484,7 @@ std::vector<Product> SampleCatalogue::Sizes() {
             product.d = size.d;
             product.D = size.D;
             product.B = size.B;
-            rate(product, kindOf(family.type), family.contactAngle);
+            rate(product, family);
             sizes.push_back(product);
         }
     }
@@ -456,8 +499,7 @@ void SampleCatalogue::ForEachProduct(const std::function<void(const Product&)>& 
             if (!carries(brand.id, product.designation))
                 continue;
             product.id = id++;
-            product.brandId = brand.id;
-            product.brandDesignation = brandDesignation(brand.id, product.designation);
+            makeAs(brand, product);
             add(product);
         }
     }
@@ -485,13 +527,12 @@ void SampleCatalogue::ForEachGeneratedProduct(int count,
         const QString& variant = variants[(n / perRound) % std::size(variants)];
         const std::size_t round = n / (perRound * std::size(variants));
         product.id = 100001 + i;
-        product.brandId = brand.id;
         product.designation += variant;
         if (round > 0)
             product.designation += QStringLiteral("-%1").arg(round);
         if (!product.oldDesignation.isEmpty())
             product.oldDesignation += variant;
-        product.brandDesignation = brandDesignation(brand.id, product.designation);
+        makeAs(brand, product);
         add(product);
     }
 }

@@ -330,4 +330,35 @@ TEST_F(ProductPage, EveryPrintOfTheSheetKeepsMarginsOfTenMillimetres) {
     }
 }
 
+TEST_F(ProductPage, OnPaperTheCalculatorIsItsLastResultOrNothing) {
+    searchAndSelect(1);
+    TFrameProduct* product = openSelectedProduct();
+    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
+    QTemporaryDir dir;
+    const auto printedText = [&](const QString& name) {
+        const QString pdf = dir.filePath(name);
+        window->ExportActivePage(pdf, Export::Format::Pdf);
+        EXPECT_TRUE(waitFor([&] { return QFile(pdf).size() > 0; }, 30000));
+        return PdfText(pdf).simplified();
+    };
+    // Nothing typed: no calculator, no prompt, no input boxes.
+    const QString blank = printedText(u"blank.pdf"_s);
+    EXPECT_TRUE(blank.contains(u"其他品牌的同一轴承"_s)) << blank.toStdString();
+    for (const QString& left : {u"额定寿命计算"_s, u"当量动载荷"_s, u"请输入"_s})
+        EXPECT_FALSE(blank.contains(left)) << left.toStdString();
+
+    // A result: printed as text, the boxes still left out.
+    bool typed = false;
+    product->WebBrowser->page()->runJavaScript(
+        u"var load = document.getElementById('load'), speed = document.getElementById('speed');"
+        "load.value = '2'; speed.value = '1500';"
+        "load.dispatchEvent(new Event('input')); true"_s,
+        [&](const QVariant&) { typed = true; });
+    ASSERT_TRUE(waitFor([&] { return typed; }));
+    const QString result = printedText(u"result.pdf"_s);
+    EXPECT_TRUE(result.contains(u"额定寿命计算"_s)) << result.toStdString();
+    EXPECT_TRUE(result.contains(u"P = 2 kN，n = 1500 r/min：p = 3"_s)) << result.toStdString();
+    EXPECT_FALSE(result.contains(u"当量动载荷"_s)) << result.toStdString();
+}
+
 } // namespace

@@ -189,67 +189,124 @@ TEST(CatalogueKinds, AnUnknownOrContradictoryKindIsALineProblem) {
 // Makers' published ratings of common sizes, with where each was read.
 struct Published {
     const char* designation;
-    double C;    // kN
-    double C0;   // kN
-    double mass; // kg; 0 where not compared
-    const char* source;
+    double C;      // kN
+    double C0;     // kN
+    double mass;   // kg; 0 where not compared
+    int speed = 0; // limiting speed, r/min; 0 where not compared
+    const char* source = "";
 };
 const Published MakersFigures[] = {
-    {"6000", 4.75, 1.96, 0.019, "SKF General Catalogue 6000, p. 302"},
-    {"6200", 5.4, 2.36, 0.032, "SKF General Catalogue 6000, p. 302"},
-    {"6204", 13.5, 6.55, 0.11, "SKF General Catalogue 6000, p. 304"},
-    {"6205", 14.8, 7.8, 0.13, "SKF General Catalogue 6000, p. 306"},
-    {"6206", 20.3, 11.2, 0.20, "SKF General Catalogue 6000, p. 306"},
-    {"6305", 23.4, 11.6, 0.23, "SKF General Catalogue 6000, p. 306"},
-    {"6308", 42.3, 24, 0.63, "SKF General Catalogue 6000, p. 308"},
-    {"6310", 65, 38, 1.05, "SKF General Catalogue 6000, p. 308"},
-    {"6010", 22.9, 16, 0.26, "SKF General Catalogue 6000, p. 308"},
-    {"7205B", 14.8, 9.3, 0.13, "SKF General Catalogue 6000, p. 420 (7205 BEP)"},
-    {"7205C", 16.6, 10.2, 0.143, "NSK Rolling Bearings CAT. E1102e, p. B52 (7205 C)"},
-    {"1205", 14.3, 4.0, 0.14, "SKF General Catalogue 6000, p. 484 (1205 ETN9)"},
-    {"2205", 16.8, 4.4, 0.16, "SKF General Catalogue 6000, p. 484 (2205 ETN9)"},
-    {"NU205E", 28.6, 27, 0.13, "SKF General Catalogue 6000, p. 522 (NU 205 ECP)"},
-    {"NU305E", 46.5, 36.5, 0.24, "SKF General Catalogue 6000, p. 524 (NU 305 ECP)"},
-    {"NU2205E", 34.1, 34, 0.16, "SKF General Catalogue 6000, p. 524 (NU 2205 ECP)"},
-    {"30205", 30.8, 33.5, 0.15, "SKF General Catalogue 6000, p. 618 (30205 J2/Q)"},
-    {"30305", 44.6, 43, 0.26, "SKF General Catalogue 6000, p. 618 (30305 J2)"},
-    {"32205", 40.0, 45.0, 0.189, "NSK Rolling Bearings CAT. E1102e, p. B112 (HR32205J)"},
-    {"22205E", 49, 44, 0, "SKF General Catalogue 6000, p. 716 (22205 E)"},
-    {"22308E", 150, 140, 1.05, "SKF General Catalogue 6000, p. 716 (22308 E)"},
-    {"51105", 18.2, 39, 0.056, "SKF General Catalogue 6000, p. 842"},
-    {"51205", 27.6, 55, 0.11, "SKF General Catalogue 6000, p. 842"},
-    {"51305", 34.5, 60, 0.17, "SKF General Catalogue 6000, p. 842"},
-    {"NA4905", 21.4, 26.8, 0.091, "NSK Rolling Bearings CAT. E1102e, p. B262"},
-    {"NA4906", 23.9, 32.5, 0.105, "NSK Rolling Bearings CAT. E1102e, p. B262"},
+    {"6000", 4.75, 1.96, 0.019, 0, "SKF General Catalogue 6000, p. 302"},
+    {"6200", 5.4, 2.36, 0.032, 0, "SKF General Catalogue 6000, p. 302"},
+    {"6204", 13.5, 6.55, 0.11, 0, "SKF General Catalogue 6000, p. 304"},
+    {"6205", 14.8, 7.8, 0.13, 18000, "SKF General Catalogue 6000, p. 306"},
+    {"6205-2RS", 14.8, 7.8, 0.13, 7500, "SKF General Catalogue 6000, p. 306 (6205-2RSH)"},
+    {"6206", 20.3, 11.2, 0.20, 15000, "SKF General Catalogue 6000, p. 306"},
+    {"6206-2RS", 20.3, 11.2, 0.20, 6300, "SKF General Catalogue 6000, p. 306 (6206-2RSH)"},
+    {"6305", 23.4, 11.6, 0.23, 0, "SKF General Catalogue 6000, p. 306"},
+    {"6308", 42.3, 24, 0.63, 0, "SKF General Catalogue 6000, p. 308"},
+    {"6310", 65, 38, 1.05, 0, "SKF General Catalogue 6000, p. 308"},
+    {"6010", 22.9, 16, 0.26, 0, "SKF General Catalogue 6000, p. 308"},
+    {"61805", 4.36, 2.6, 0, 0, "SKF General Catalogue 6000, p. 306"},
+    {"61806", 4.49, 2.9, 0, 0, "SKF General Catalogue 6000, p. 306"},
+    {"61905", 7.02, 4.3, 0, 0, "SKF General Catalogue 6000, p. 306"},
+    {"61906", 7.28, 4.55, 0, 0, "SKF General Catalogue 6000, p. 306"},
+    {"7205B", 14.8, 9.3, 0.13, 0, "SKF General Catalogue 6000, p. 420 (7205 BEP)"},
+    {"7205C", 16.6, 10.2, 0.143, 0, "NSK Rolling Bearings CAT. E1102e, p. B52 (7205 C)"},
+    {"1205", 14.3, 4.0, 0.14, 0, "SKF General Catalogue 6000, p. 484 (1205 ETN9)"},
+    {"2205", 16.8, 4.4, 0.16, 0, "SKF General Catalogue 6000, p. 484 (2205 ETN9)"},
+    {"NU205E", 28.6, 27, 0.13, 0, "SKF General Catalogue 6000, p. 522 (NU 205 ECP)"},
+    {"NU305E", 46.5, 36.5, 0.24, 0, "SKF General Catalogue 6000, p. 524 (NU 305 ECP)"},
+    {"NU2205E", 34.1, 34, 0.16, 0, "SKF General Catalogue 6000, p. 524 (NU 2205 ECP)"},
+    {"30205", 30.8, 33.5, 0.15, 0, "SKF General Catalogue 6000, p. 618 (30205 J2/Q)"},
+    {"30305", 44.6, 43, 0.26, 0, "SKF General Catalogue 6000, p. 618 (30305 J2)"},
+    {"32205", 40.0, 45.0, 0.189, 0, "NSK Rolling Bearings CAT. E1102e, p. B112 (HR32205J)"},
+    {"22205E", 49, 44, 0, 0, "SKF General Catalogue 6000, p. 716 (22205 E)"},
+    {"22308E", 150, 140, 1.05, 0, "SKF General Catalogue 6000, p. 716 (22308 E)"},
+    {"51105", 18.2, 39, 0.056, 0, "SKF General Catalogue 6000, p. 842"},
+    {"51205", 27.6, 55, 0.11, 0, "SKF General Catalogue 6000, p. 842"},
+    {"51305", 34.5, 60, 0.17, 0, "SKF General Catalogue 6000, p. 842"},
+    {"NA4905", 21.4, 26.8, 0.091, 0, "NSK Rolling Bearings CAT. E1102e, p. B262"},
+    {"NA4906", 23.9, 32.5, 0.105, 0, "NSK Rolling Bearings CAT. E1102e, p. B262"},
 };
 
-TEST(SampleRatings, AreWithinAQuarterOfWhatMakersPublish) {
+// The sample as its export lists it: each designation's rows, a row a brand.
+std::multimap<QString, QStringList> sampleByDesignation() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"sample.csv"_s);
-    ASSERT_EQ(RunCatalogueServer({u"--export"_s, path}).exitCode, 0);
-    std::map<QString, QStringList> byDesignation;
+    EXPECT_EQ(RunCatalogueServer({u"--export"_s, path}).exitCode, 0);
+    std::multimap<QString, QStringList> rows;
     for (const QByteArray& line : ReadFile(path).split('\n')) {
         const QStringList cells = QString::fromUtf8(line.trimmed()).split(u',');
         if (cells.size() == 13)
-            byDesignation.emplace(cells[2], cells);
+            rows.emplace(cells[2], cells);
     }
+    return rows;
+}
+
+TEST(SampleRatings, AreWithinAQuarterOfWhatMakersPublishUnderEveryBrand) {
+    const std::multimap<QString, QStringList> sample = sampleByDesignation();
+    const auto near = [](double value, double maker) { return std::abs(value / maker - 1) <= 0.25; };
     for (const Published& published : MakersFigures) {
-        SCOPED_TRACE(std::string(published.designation) + ", " + published.source);
-        const auto found = byDesignation.find(QString::fromLatin1(published.designation));
-        ASSERT_NE(found, byDesignation.end());
-        const auto near = [](double sample, double maker) {
-            return std::abs(sample / maker - 1) <= 0.25;
-        };
-        const double C = found->second[8].toDouble();
-        const double C0 = found->second[9].toDouble();
-        const double mass = found->second[11].toDouble();
-        EXPECT_TRUE(near(C, published.C)) << "C " << C << " kN, published " << published.C;
-        EXPECT_TRUE(near(C0, published.C0)) << "C0 " << C0 << " kN, published " << published.C0;
-        if (published.mass > 0) {
-            EXPECT_TRUE(near(mass, published.mass))
-                << "mass " << mass << " kg, published " << published.mass;
+        const auto [first, last] = sample.equal_range(QString::fromLatin1(published.designation));
+        ASSERT_NE(first, last) << published.designation;
+        for (auto row = first; row != last; ++row) {
+            SCOPED_TRACE(std::string(published.designation) + " of " + row->second[0].toStdString()
+                         + ", " + published.source);
+            const double C = row->second[8].toDouble();
+            const double C0 = row->second[9].toDouble();
+            const double speed = row->second[10].toDouble();
+            const double mass = row->second[11].toDouble();
+            EXPECT_TRUE(near(C, published.C)) << "C " << C << " kN, published " << published.C;
+            EXPECT_TRUE(near(C0, published.C0))
+                << "C0 " << C0 << " kN, published " << published.C0;
+            if (published.mass > 0) {
+                EXPECT_TRUE(near(mass, published.mass))
+                    << "mass " << mass << " kg, published " << published.mass;
+            }
+            if (published.speed > 0) {
+                EXPECT_TRUE(near(speed, published.speed))
+                    << "limiting speed " << speed << " r/min, published " << published.speed;
+            }
         }
     }
+}
+
+TEST(SampleRatings, EachBrandRatesAtItsOwnLevelAndContactSealsSlowTheBearing) {
+    const std::multimap<QString, QStringList> sample = sampleByDesignation();
+    std::map<QString, double> open;
+    for (auto [row, end] = sample.equal_range(u"6205"_s); row != end; ++row)
+        open[row->second[0]] = row->second[8].toDouble();
+    ASSERT_EQ(open.size(), 6u);
+    const auto [lowest, highest] = std::minmax_element(
+        open.begin(), open.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_GT(highest->second / lowest->second, 1.08);
+    EXPECT_LT(highest->second / lowest->second, 1.2);
+    // Contact seals, one or two, rub; shields do not.
+    const auto speed = [&](const QString& designation) {
+        return sample.find(designation)->second[10].toInt();
+    };
+    EXPECT_LT(speed(u"6205-2RS"_s), speed(u"6205"_s) * 6 / 10);
+    EXPECT_EQ(speed(u"6205-RS"_s), speed(u"6205-2RS"_s));
+    EXPECT_EQ(speed(u"6205-2Z"_s), speed(u"6205"_s));
+    EXPECT_LT(speed(u"61905-2RS"_s), speed(u"61905"_s) * 6 / 10);
+
+    // So a sheet's equivalents live longer or shorter than the bearing.
+    const ServerProcess server({u"--quiet"_s});
+    ASSERT_TRUE(server.started());
+    const Reply korvin = Fetch("127.0.0.1", server.port(),
+                               "/Parvik.html?T=Search&BrandID=11&TypeID=All&ModelType=2"
+                               "&Model=6205&InnerDia=0&OuterDia=0&Thickness=0");
+    const QString id = QRegularExpression(u"\r\n1,1,(\\d+)\r\n"_s)
+                           .match(QString::fromUtf8(korvin.body))
+                           .captured(1);
+    ASSERT_FALSE(id.isEmpty());
+    QStringList ratios;
+    for (const QRegularExpressionMatch& ratio :
+         QRegularExpression(u"<td>(\\d+\\.\\d)%</td>"_s).globalMatch(sheet(server, id.toInt())))
+        ratios << ratio.captured(1);
+    EXPECT_EQ(ratios.size(), 5);
+    EXPECT_FALSE(ratios.contains(u"100.0"_s)) << ratios.join(u' ').toStdString();
 }
 
 TEST(DataSheets, ListTheSameBearingUnderOtherBrandsWithTheirLifeRatios) {
@@ -348,7 +405,8 @@ TEST(DataSheets, RatingLifeCalculatorFollowsIso281) {
                         Header
                             + "A,深沟球轴承,6205,25,52,15,10,\n"
                               "A,圆柱滚子轴承,NU205,25,52,15,10,\n"
-                              "A,深沟球轴承,6305,25,62,17,,\n");
+                              "A,深沟球轴承,6305,25,62,17,,\n"
+                              "A,Special,X1,25,52,15,10,other\n");
     const QString ball = sheet(*served.server, 1);
     EXPECT_TRUE(ball.contains(u"data-c=\"10\" data-p=\"3\""_s));
     const struct {
@@ -356,16 +414,28 @@ TEST(DataSheets, RatingLifeCalculatorFollowsIso281) {
         const char* speed;
         const char* answer; // as JSON
     } cases[] = {
-        {"1", "1000", R"({"l10":"1000","l10h":"16667"})"},
-        {" 2.5 ", "1500", R"({"l10":"64","l10h":"711"})"},
-        {"20", "3e3", R"({"l10":"0.125","l10h":"0.694"})"},
-        {"", "1000", R"({"message":"请输入当量动载荷 P。"})"},
-        {"0", "1000", R"({"message":"当量动载荷 P 须大于 0。"})"},
-        {"1,5", "1000", R"({"message":"当量动载荷 P 的格式不正确。"})"},
-        {"-2", "1000", R"({"message":"当量动载荷 P 的格式不正确。"})"},
-        {"2", "", R"({"l10":"125","message":"请输入转速 n。"})"},
-        {"2", "abc", R"({"l10":"125","message":"转速 n 的格式不正确。"})"},
-        {"2", "0", R"({"l10":"125","message":"转速 n 须大于 0。"})"},
+        {"1", "1000", R"({"exponent":"3","l10":"1000","l10h":"16667"})"},
+        {" 2.5 ", "1500", R"({"exponent":"3","l10":"64","l10h":"711"})"},
+        {"20", "3e3", R"({"exponent":"3","l10":"0.125","l10h":"0.694"})"},
+        {"", "1000", R"({"exponent":"3","message":"请输入当量动载荷 P。"})"},
+        {"0", "1000", R"({"exponent":"3","message":"当量动载荷 P 须大于 0。"})"},
+        {"-2", "1000", R"({"exponent":"3","message":"当量动载荷 P 须大于 0。"})"},
+        {"1,5", "1000", R"({"exponent":"3","message":"当量动载荷 P 的格式不正确。"})"},
+        {"2", "", R"({"exponent":"3","l10":"125","message":"请输入转速 n。"})"},
+        {"2", "abc", R"({"exponent":"3","l10":"125","message":"转速 n 的格式不正确。"})"},
+        {"2", "0", R"({"exponent":"3","l10":"125","message":"转速 n 须大于 0。"})"},
+        // every size reads alike, to where it can be reckoned no more
+        {"0.0001", "1000",
+         R"({"exponent":"3","l10":"1 × 10<sup>15</sup>","l10h":"1.67 × 10<sup>16</sup>"})"},
+        {"0.01", "1", R"({"exponent":"3","l10":"1 × 10<sup>9</sup>","l10h":"1.67 × 10<sup>13</sup>"})"},
+        {"50", "1000", R"({"exponent":"3","l10":"8 × 10<sup>-3</sup>","l10h":"0.133"})"},
+        {"2", "1e300", R"({"exponent":"3","l10":"125","l10h":"2.08 × 10<sup>-294</sup>"})"},
+        {"2", "1e308", R"({"exponent":"3","l10":"125","message":"L10h 小于可计算的最小值（下溢）。"})"},
+        {"1e-300", "1000", R"({"exponent":"3","message":"L10 超出可计算的范围（上溢）。"})"},
+        {"1e120", "1000", R"({"exponent":"3","message":"L10 小于可计算的最小值（下溢）。"})"},
+        {"1e309", "1000", R"({"exponent":"3","message":"当量动载荷 P 超出可计算的范围。"})"},
+        {"1e-100", "1e-300", R"({"exponent":"3","l10":"1 × 10<sup>303</sup>","message":"L10h 超出可计算的范围（上溢）。"})"},
+        {"2", "1e309", R"({"exponent":"3","l10":"125","message":"转速 n 超出可计算的范围。"})"},
     };
     QString table;
     for (const auto& c : cases)
@@ -382,12 +452,22 @@ TEST(DataSheets, RatingLifeCalculatorFollowsIso281) {
     const QString roller = sheet(*served.server, 2);
     EXPECT_TRUE(roller.contains(u"data-p=\"3.33333333333333\""_s));
     EXPECT_EQ(runCalculator(roller, u"[[10, 10/3, \"1.2\", \"500\"]]"_s)[0].toObject(),
-              (QJsonObject{{u"l10"_s, u"1173"_s}, {u"l10h"_s, u"39109"_s}}));
+              (QJsonObject{{u"exponent"_s, u"10/3"_s}, {u"l10"_s, u"1173"_s}, {u"l10h"_s, u"39109"_s}}));
     // A product without a rating cannot be rated.
     EXPECT_EQ(
         runCalculator(sheet(*served.server, 3), u"[[0, 3, \"1\", \"1000\"]]"_s)[0].toObject().value(
             u"message"_s),
         u"本品没有额定动载荷 C，无法计算寿命。"_s);
+    // A bearing of no known kind asks whether it rolls on balls or rollers.
+    const QString other = sheet(*served.server, 4);
+    EXPECT_TRUE(other.contains(u"data-p=\"\""_s));
+    EXPECT_TRUE(other.contains(u"<select id=\"elements\">"_s));
+    EXPECT_EQ(runCalculator(other, u"[[10, NaN, \"1\", \"1000\"], [10, 3, \"1\", \"1000\"]]"_s),
+              (QJsonArray{QJsonObject{{u"message"_s,
+                                       u"请选择滚动体：球（p = 3）或滚子（p = 10/3）。"_s}},
+                          QJsonObject{{u"exponent"_s, u"3"_s},
+                                      {u"l10"_s, u"1000"_s},
+                                      {u"l10h"_s, u"16667"_s}}}));
 }
 
 } // namespace
