@@ -405,7 +405,6 @@ double ratingLevel(int brandId) {
     }
 }
 
-
 // Each brand writes designations in a style of its own.
 QString brandDesignation(int brandId, const QString& designation) {
     QString own = designation;

@@ -27,8 +27,9 @@ namespace {
 // Requests still running when the program ends get this long to notice.
 constexpr std::chrono::seconds QuitGrace{3};
 
-void runApplication(Application& app, CatalogueStore& store, CodeList& brands, CodeList& types) {
-    SetServicePageUrl(ChooseServicePage(app.arguments()).url);
+void runApplication(Application& app, const QStringList& arguments, CatalogueStore& store,
+                    CodeList& brands, CodeList& types) {
+    SetServicePageUrl(ChooseServicePage(arguments).url);
     SingleInstance instance(TFormMain::Caption());
     if (!instance.Claim()) {
         MessageService::Instance()->Show(QStringLiteral("警告"), QStringLiteral("程序已经运行！"),
@@ -50,7 +51,7 @@ void runApplication(Application& app, CatalogueStore& store, CodeList& brands, C
 
 } // namespace
 
-int RunVeszta(Application& app, MessageService& messages) {
+int RunVeszta(Application& app, MessageService& messages, const QStringList& arguments) {
     CatalogueStore store;
     CodeList brands;
     CodeList types;
@@ -60,7 +61,7 @@ int RunVeszta(Application& app, MessageService& messages) {
     MessageService* const previous = MessageService::SetInstance(&messages);
     int exitCode = 0;
     try {
-        runApplication(app, store, brands, types);
+        runApplication(app, arguments, store, brands, types);
     } catch (const ServicePageError& error) {
         messages.Show(QStringLiteral("警告"), error.message(), MessageService::Icon::Stop);
         exitCode = 2;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class CodeList;
 
 // The four model-type entries, joined by CR.
@@ -17,4 +19,5 @@ class MessageService;
 // check, the main window, the bootstrap phase behind the splash, the main
 // loop and teardown. Returns 0, or 2 after telling of a service page the
 // client cannot use.
-int RunVeszta(Application& app, MessageService& messages);
+// `arguments` are the program's command line, the program first.
+int RunVeszta(Application& app, MessageService& messages, const QStringList& arguments);

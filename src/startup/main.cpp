@@ -5,5 +5,5 @@
 int main(int argc, char** argv) {
     Application app(argc, argv);
     QtMessageService boxes;
-    return RunVeszta(app, boxes);
+    return RunVeszta(app, boxes, app.arguments());
 }

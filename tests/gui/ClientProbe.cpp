@@ -216,7 +216,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: client_probe SERVICE_PAGE_URL [options]\n");
         return 2;
     }
-    SetServicePageUrl(arguments[1].toUtf8());
     Options options;
     options.quitWhenShown = arguments.contains(QStringLiteral("--quit-when-shown"));
     options.reportMemory = arguments.contains(QStringLiteral("--report-memory"));
@@ -248,5 +247,5 @@ int main(int argc, char** argv) {
         }
     });
     PrintingMessages messages;
-    return RunVeszta(app, messages);
+    return RunVeszta(app, messages, {arguments[0], QStringLiteral("--service-page"), arguments[1]});
 }

@@ -246,7 +246,9 @@ std::multimap<QString, QStringList> sampleByDesignation() {
 
 TEST(SampleRatings, AreWithinAQuarterOfWhatMakersPublishUnderEveryBrand) {
     const std::multimap<QString, QStringList> sample = sampleByDesignation();
-    const auto near = [](double value, double maker) { return std::abs(value / maker - 1) <= 0.25; };
+    const auto near = [](double value, double maker) {
+        return std::abs(value / maker - 1) <= 0.25;
+    };
     for (const Published& published : MakersFigures) {
         const auto [first, last] = sample.equal_range(QString::fromLatin1(published.designation));
         ASSERT_NE(first, last) << published.designation;
@@ -258,8 +260,7 @@ TEST(SampleRatings, AreWithinAQuarterOfWhatMakersPublishUnderEveryBrand) {
             const double speed = row->second[10].toDouble();
             const double mass = row->second[11].toDouble();
             EXPECT_TRUE(near(C, published.C)) << "C " << C << " kN, published " << published.C;
-            EXPECT_TRUE(near(C0, published.C0))
-                << "C0 " << C0 << " kN, published " << published.C0;
+            EXPECT_TRUE(near(C0, published.C0)) << "C0 " << C0 << " kN, published " << published.C0;
             if (published.mass > 0) {
                 EXPECT_TRUE(near(mass, published.mass))
                     << "mass " << mass << " kg, published " << published.mass;
@@ -427,14 +428,17 @@ TEST(DataSheets, RatingLifeCalculatorFollowsIso281) {
         // every size reads alike, to where it can be reckoned no more
         {"0.0001", "1000",
          R"({"exponent":"3","l10":"1 × 10<sup>15</sup>","l10h":"1.67 × 10<sup>16</sup>"})"},
-        {"0.01", "1", R"({"exponent":"3","l10":"1 × 10<sup>9</sup>","l10h":"1.67 × 10<sup>13</sup>"})"},
+        {"0.01", "1",
+         R"({"exponent":"3","l10":"1 × 10<sup>9</sup>","l10h":"1.67 × 10<sup>13</sup>"})"},
         {"50", "1000", R"({"exponent":"3","l10":"8 × 10<sup>-3</sup>","l10h":"0.133"})"},
         {"2", "1e300", R"({"exponent":"3","l10":"125","l10h":"2.08 × 10<sup>-294</sup>"})"},
-        {"2", "1e308", R"({"exponent":"3","l10":"125","message":"L10h 小于可计算的最小值（下溢）。"})"},
+        {"2", "1e308",
+         R"({"exponent":"3","l10":"125","message":"L10h 小于可计算的最小值（下溢）。"})"},
         {"1e-300", "1000", R"({"exponent":"3","message":"L10 超出可计算的范围（上溢）。"})"},
         {"1e120", "1000", R"({"exponent":"3","message":"L10 小于可计算的最小值（下溢）。"})"},
         {"1e309", "1000", R"({"exponent":"3","message":"当量动载荷 P 超出可计算的范围。"})"},
-        {"1e-100", "1e-300", R"({"exponent":"3","l10":"1 × 10<sup>303</sup>","message":"L10h 超出可计算的范围（上溢）。"})"},
+        {"1e-100", "1e-300",
+         R"({"exponent":"3","l10":"1 × 10<sup>303</sup>","message":"L10h 超出可计算的范围（上溢）。"})"},
         {"2", "1e309", R"({"exponent":"3","l10":"125","message":"转速 n 超出可计算的范围。"})"},
     };
     QString table;
@@ -451,8 +455,9 @@ TEST(DataSheets, RatingLifeCalculatorFollowsIso281) {
     // A roller bearing's exponent is 10/3: (10 / 1.2)^(10/3) million revolutions.
     const QString roller = sheet(*served.server, 2);
     EXPECT_TRUE(roller.contains(u"data-p=\"3.33333333333333\""_s));
-    EXPECT_EQ(runCalculator(roller, u"[[10, 10/3, \"1.2\", \"500\"]]"_s)[0].toObject(),
-              (QJsonObject{{u"exponent"_s, u"10/3"_s}, {u"l10"_s, u"1173"_s}, {u"l10h"_s, u"39109"_s}}));
+    EXPECT_EQ(
+        runCalculator(roller, u"[[10, 10/3, \"1.2\", \"500\"]]"_s)[0].toObject(),
+        (QJsonObject{{u"exponent"_s, u"10/3"_s}, {u"l10"_s, u"1173"_s}, {u"l10h"_s, u"39109"_s}}));
     // A product without a rating cannot be rated.
     EXPECT_EQ(
         runCalculator(sheet(*served.server, 3), u"[[0, 3, \"1\", \"1000\"]]"_s)[0].toObject().value(
@@ -462,12 +467,11 @@ TEST(DataSheets, RatingLifeCalculatorFollowsIso281) {
     const QString other = sheet(*served.server, 4);
     EXPECT_TRUE(other.contains(u"data-p=\"\""_s));
     EXPECT_TRUE(other.contains(u"<select id=\"elements\">"_s));
-    EXPECT_EQ(runCalculator(other, u"[[10, NaN, \"1\", \"1000\"], [10, 3, \"1\", \"1000\"]]"_s),
-              (QJsonArray{QJsonObject{{u"message"_s,
-                                       u"请选择滚动体：球（p = 3）或滚子（p = 10/3）。"_s}},
-                          QJsonObject{{u"exponent"_s, u"3"_s},
-                                      {u"l10"_s, u"1000"_s},
-                                      {u"l10h"_s, u"16667"_s}}}));
+    EXPECT_EQ(
+        runCalculator(other, u"[[10, NaN, \"1\", \"1000\"], [10, 3, \"1\", \"1000\"]]"_s),
+        (QJsonArray{
+            QJsonObject{{u"message"_s, u"请选择滚动体：球（p = 3）或滚子（p = 10/3）。"_s}},
+            QJsonObject{{u"exponent"_s, u"3"_s}, {u"l10"_s, u"1000"_s}, {u"l10h"_s, u"16667"_s}}}));
 }
 
 } // namespace
