@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -81,6 +82,7 @@ void TFrameList::Print() {
     try {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(QStringLiteral("询价单"));
+        printer.setPageSize(QPageSize(QPageSize::A4));
         QPrintDialog dialog(&printer, this);
         if (Modality::Exec(dialog) != QDialog::Accepted)
             return;
@@ -122,6 +124,7 @@ void TFrameList::ExportTo(const QString& path, Export::Format format) {
                 QPdfWriter writer(&file);
                 writer.setCreator(QStringLiteral("Veszta"));
                 writer.setTitle(QStringLiteral("询价单"));
+                writer.setPageSize(QPageSize(QPageSize::A4));
                 TablePrintout::Print(inquiryDocument(), writer, QDateTime::currentDateTime());
             });
             return;
@@ -167,15 +170,15 @@ TablePrintout::Document TFrameList::inquiryDocument() const {
     document.titleFont = printFont(14);
     document.cellFont = printFont(8);
     document.headerFont = printFont(8);
-    QStringList header = ListTableModel::InquiryHeader();
-    document.tables.push_back({{}, header, inquiry.found, 1, true});
+    document.footerFont = printFont(8);
+    const QStringList header = ListTableModel::InquiryHeader();
+    document.tables.push_back({.header = header, .rows = inquiry.found, .fixedColumns = 1});
     if (!inquiry.apart.isEmpty())
         document.tables.push_back(
-            {QStringLiteral("未找到或无法读取的行"),
-             {header[0], QStringLiteral("清单内容"), header[2], header.constLast()},
-             inquiry.apart,
-             1,
-             true});
+            {.caption = QStringLiteral("未找到或无法读取的行"),
+             .header = {header[0], QStringLiteral("清单内容"), header[2], header.constLast()},
+             .rows = inquiry.apart,
+             .fixedColumns = 1});
     return document;
 }
 

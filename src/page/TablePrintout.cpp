@@ -39,11 +39,11 @@ public:
         , left_(mm(document.marginMm))
         , right_(paper.width() - mm(document.marginMm))
         , titleLine_(QFontMetrics(document.titleFont, &device).height())
-        , footerLine_(QFontMetrics(document.cellFont, &device).height())
-        , padding_(mm(0.8))
-        , rowHeight_(QFontMetrics(document.cellFont, &device).height() + 2 * padding_)
-        , headerHeight_(QFontMetrics(document.headerFont, &device).height() + 2 * padding_)
-        , tableTop_(mm(document.marginMm) + int(document.titleLines.size()) * titleLine_ + mm(3))
+        , footerLine_(QFontMetrics(document.footerFont, &device).height())
+        , padding_(mm(0.6))
+        , rowHeight_(height(document.rowHeight, document.cellFont, device))
+        , headerHeight_(height(document.headerHeight, document.headerFont, device))
+        , tableTop_(mm(document.marginMm) + int(document.titleLines.size()) * titleLine_ + mm(2))
         , footerTop_(paper.height() - mm(document.marginMm) - footerLine_)
         , tableBottom_(footerTop_ - mm(2)) {
         for (const Table& table : document.tables)
@@ -63,37 +63,73 @@ public:
     const Columns& columns(std::size_t table) const { return columns_[table]; }
     const std::vector<std::vector<Block>>& pages() const { return pages_; }
 
+    // The columns a band prints, the fixed ones first where it holds them.
+    std::vector<int> shown(std::size_t table, std::size_t band) const {
+        const Table& t = document_.tables[table];
+        std::vector<int> columns;
+        if (band == 0 || t.repeatFixedColumns) {
+            for (int column = 0; column < t.fixedColumns; ++column)
+                columns.push_back(column);
+        }
+        const std::vector<int>& own = columns_[table].bands[band];
+        columns.insert(columns.end(), own.begin(), own.end());
+        return columns;
+    }
+    // Where a band's cells begin.
+    int x(std::size_t table, const std::vector<int>& shown) const {
+        if (!document_.centred)
+            return left_;
+        int width = 0;
+        for (const int column : shown)
+            width += columns_[table].widths[std::size_t(column)];
+        return left_ + std::max(0, (right_ - left_ - width) / 2);
+    }
+
 private:
+    int height(double points, const QFont& font, QPaintDevice& device) const {
+        return points > 0 ? int(points * dpi_ / 72)
+                          : QFontMetrics(font, &device).height() + 2 * padding_;
+    }
+
     Columns columnsOf(const Table& table, QPaintDevice& device) const {
         Columns columns;
         const QFontMetrics cells(document_.cellFont, &device);
         const QFontMetrics header(document_.headerFont, &device);
-        for (qsizetype column = 0; column < table.header.size(); ++column) {
-            int width = header.horizontalAdvance(table.header[column]);
+        qsizetype count = table.header.size();
+        for (const QStringList& row : table.rows)
+            count = std::max(count, row.size());
+        for (qsizetype column = 0; column < count; ++column) {
+            const QFontMetrics& font = column < table.fixedColumns ? header : cells;
+            int width = header.horizontalAdvance(table.header.value(column));
             for (const QStringList& row : table.rows)
-                width = std::max(width, cells.horizontalAdvance(row.value(column)));
-            columns.widths.push_back(width + 2 * padding_ + 1);
+                width = std::max(width, font.horizontalAdvance(row.value(column)));
+            const double least = table.minimumWidths.size() > std::size_t(column)
+                                     ? table.minimumWidths[std::size_t(column)]
+                                     : 0;
+            columns.widths.push_back(std::max(width + 2 * padding_ + 1, int(least * dpi_ / 72)));
         }
-        // A fixed part takes at most half the paper; any other column at
-        // most what the fixed part leaves.
+        // The fixed columns take at most half the paper; any other column at
+        // most what they leave.
         const int available = right_ - left_;
         int fixed = 0;
-        for (int column = 0; column < table.fixedColumns && column < int(columns.widths.size());
+        for (int column = 0; column < std::min(table.fixedColumns, int(columns.widths.size()));
              ++column)
             fixed += columns.widths[std::size_t(column)];
         const int fixedLimit = available / 2;
         columns.narrowed.assign(columns.widths.size(), false);
         for (std::size_t column = 0; column < columns.widths.size(); ++column) {
             const bool isFixed = int(column) < table.fixedColumns;
-            const int limit = isFixed ? fixedLimit / std::max(1, table.fixedColumns)
-                                      : available - std::min(fixed, fixedLimit);
-            if (columns.widths[column] > limit && (!isFixed || fixed > fixedLimit)) {
+            if (isFixed && fixed <= fixedLimit)
+                continue;
+            const int limit =
+                isFixed ? fixedLimit / table.fixedColumns : available - std::min(fixed, fixedLimit);
+            if (columns.widths[column] > limit) {
                 columns.widths[column] = limit;
                 columns.narrowed[column] = true;
             }
         }
         fixed = 0;
-        for (int column = 0; column < table.fixedColumns && column < int(columns.widths.size());
+        for (int column = 0; column < std::min(table.fixedColumns, int(columns.widths.size()));
              ++column)
             fixed += columns.widths[std::size_t(column)];
         std::vector<int> band;
@@ -103,7 +139,7 @@ private:
             if (!band.empty() && used + width > available) {
                 columns.bands.push_back(std::move(band));
                 band.clear();
-                used = fixed;
+                used = table.repeatFixedColumns ? fixed : 0;
             }
             band.push_back(column);
             used += width;
@@ -130,7 +166,7 @@ private:
             bool first = true;
             while (first || row < rows) {
                 const bool caption = first && !table.caption.isEmpty();
-                const bool header = first || table.headerOnEveryPage;
+                const bool header = (first || table.headerOnEveryPage) && !table.header.isEmpty();
                 const int head = (caption ? headerHeight_ : 0) + (header ? headerHeight_ : 0);
                 if (y + head + (rows > row ? rowHeight_ : 0) > tableBottom_
                     && !pages_.back().empty())
@@ -139,6 +175,7 @@ private:
                 for (int bottom = y + head;
                      end < rows && (bottom + rowHeight_ <= tableBottom_ || end == row); ++end)
                     bottom += rowHeight_;
+                // Across: each band of columns over this run of rows, a page each.
                 for (std::size_t band = 0; band < bands; ++band) {
                     if (band > 0)
                         newPage();
@@ -172,14 +209,18 @@ private:
     std::vector<std::vector<Block>> pages_;
 };
 
-void paintRow(QPainter& painter, const Layout& layout, const Columns& columns,
-              const std::vector<int>& shown, const QStringList& texts, int y, int height,
-              bool header) {
-    int x = layout.left();
+// A row of cells from `x`, the header's and the fixed columns' in the header
+// font; a header in the cells' own font is told apart by its shade.
+void paintRow(QPainter& painter, const Document& document, const Layout& layout, const Table& table,
+              const Columns& columns, const std::vector<int>& shown, const QStringList& texts,
+              QPoint at, int height, bool header) {
+    int x = at.x();
     for (const int column : shown) {
         const int width = columns.widths[std::size_t(column)];
-        const QRect cell(x, y, width, height);
-        if (header)
+        const QRect cell(x, at.y(), width, height);
+        painter.setFont(header || column < table.fixedColumns ? document.headerFont
+                                                              : document.cellFont);
+        if (header && document.headerFont.bold() == document.cellFont.bold())
             painter.fillRect(cell, QColor(0xe8, 0xe8, 0xe8));
         painter.drawRect(cell);
         const QRect textRect = cell.adjusted(layout.padding(), 0, -layout.padding(), 0);
@@ -212,7 +253,7 @@ void paint(const Document& document, QPagedPaintDevice& device, int dpi,
                 Qt::AlignHCenter | Qt::AlignVCenter, line);
             y += layout.titleLine();
         }
-        painter.setFont(document.cellFont);
+        painter.setFont(document.footerFont);
         const QRect footer(layout.left(), layout.footerTop(), layout.right() - layout.left(),
                            layout.footerLine());
         painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
@@ -224,11 +265,8 @@ void paint(const Document& document, QPagedPaintDevice& device, int dpi,
         for (const Block& block : pages[index]) {
             const Table& table = document.tables[block.table];
             const Columns& columns = layout.columns(block.table);
-            std::vector<int> shown;
-            for (int column = 0; column < table.fixedColumns; ++column)
-                shown.push_back(column);
-            const std::vector<int>& band = columns.bands[block.band];
-            shown.insert(shown.end(), band.begin(), band.end());
+            const std::vector<int> shown = layout.shown(block.table, block.band);
+            const int x = layout.x(block.table, shown);
             int top = block.y;
             if (block.caption) {
                 painter.setPen(Qt::black);
@@ -240,15 +278,13 @@ void paint(const Document& document, QPagedPaintDevice& device, int dpi,
             }
             painter.setPen(border);
             if (block.header) {
-                painter.setFont(document.headerFont);
-                paintRow(painter, layout, columns, shown, table.header, top, layout.headerHeight(),
-                         true);
+                paintRow(painter, document, layout, table, columns, shown, table.header, {x, top},
+                         layout.headerHeight(), true);
                 top += layout.headerHeight();
             }
-            painter.setFont(document.cellFont);
             for (int row = block.firstRow; row < block.endRow; ++row) {
-                paintRow(painter, layout, columns, shown, table.rows[row], top, layout.rowHeight(),
-                         false);
+                paintRow(painter, document, layout, table, columns, shown, table.rows[row],
+                         {x, top}, layout.rowHeight(), false);
                 top += layout.rowHeight();
             }
         }
@@ -261,14 +297,12 @@ void paint(const Document& document, QPagedPaintDevice& device, int dpi,
 
 void Print(const Document& document, QPrinter& printer, const QDateTime& printedAt) {
     printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setFullPage(true);
     paint(document, printer, printer.resolution(), printedAt);
 }
 
 void Print(const Document& document, QPdfWriter& writer, const QDateTime& printedAt) {
     writer.setPageOrientation(QPageLayout::Portrait);
-    writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF());
     paint(document, writer, writer.resolution(), printedAt);
 }

@@ -4,15 +4,20 @@
 #include "QtPrinters.h"
 #include "ResultGrid.h"
 #include "ResultTableModel.h"
+#include "ServerProcess.h"
+#include "T_httpgetthread.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -95,17 +100,38 @@ TEST(GridPrintout, EmptyGridPrintsItsInitialState) {
     EXPECT_EQ(pageNumber(pages[0]), u"1"_s);
 }
 
-TEST(GridPrintout, WideTableIsPrintedInBandsThatRepeatTheRowNumbers) {
-    const auto grid = gridOf(5, 40);
+TEST(GridPrintout, AWideTablePrintsEachRowsContinuationOnTheNextPage) {
+    const auto grid = gridOf(90, 40);
     const QStringList pages = printedPages(*grid);
-    ASSERT_GE(pages.size(), 2);
     const QString all = pages.join(QString());
-    for (int column = 1; column <= 40; ++column)
-        EXPECT_TRUE(all.contains(u"r5c%1"_s.arg(column))) << column;
-    for (const QString& page : pages) {
-        EXPECT_TRUE(page.contains(u"No."_s));
-        EXPECT_EQ(pageNumber(page).section(u'/', 1), QString::number(pages.size()));
+    // Each band of columns over a run of rows is a page: the pages of a row,
+    // from its first column to its last, follow one another.
+    const auto pageOf = [&](const QString& cell) {
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            if (pages[page].contains(cell + u' ') || pages[page].contains(cell + u'\n'))
+                return page;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype bands = pageOf(u"r1c40"_s) - pageOf(u"r1c1"_s) + 1;
+    ASSERT_GE(bands, 2);
+    for (int row = 1; row <= 90; ++row) {
+        const qsizetype first = pageOf(u"r%1c1"_s.arg(row));
+        ASSERT_GE(first, 0) << row;
+        for (int column = 2; column <= 40; ++column) {
+            const qsizetype page = pageOf(u"r%1c%2"_s.arg(row).arg(column));
+            EXPECT_GE(page, first) << row << ", " << column;
+            EXPECT_LT(page, first + bands) << row << ", " << column;
+        }
     }
+    EXPECT_GT(pages.size(), bands);
+    // The fixed row and column are printed once: each header cell and row
+    // number once.
+    EXPECT_EQ(all.count(u"No."_s), 1);
+    for (int column = 1; column <= 40; ++column)
+        EXPECT_EQ(all.count(QRegularExpression(u"Column %1\\b"_s.arg(column))), 1) << column;
+    for (const QString& page : pages)
+        EXPECT_EQ(pageNumber(page).section(u'/', 1), QString::number(pages.size()));
 }
 
 // Where the table's left and right borders lie on the first page, in
@@ -174,6 +200,73 @@ TEST(GridPrintout, SortedGridPrintsItsRowsAsDisplayed) {
                                       QRegularExpression::MultilineOption);
         EXPECT_TRUE(line.match(pages[0]).hasMatch()) << number << "\n" << pages[0].toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A result of the sample catalogue, as a search page's grid shows it.
+class SampleResultPrintout : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    std::unique_ptr<ResultGrid> searched(const QByteArray& criteria) {
+        auto grid = std::make_unique<ResultGrid>();
+        grid->resize(890, 490);
+        grid->show();
+        grid->LoadResult(
+            HttpGet(server->pageUrl() + "?T=Search&BrandID=All&TypeID=All" + criteria, {}));
+        return grid;
+    }
+    // Each page's lines, spaces run together.
+    static std::vector<QSet<QString>> pageLines(const ResultGrid& grid) {
+        std::vector<QSet<QString>> pages;
+        for (const QString& page : printedPages(grid)) {
+            QSet<QString> lines;
+            for (const QString& line : page.split(u'\n'))
+                lines.insert(line.simplified());
+            pages.push_back(lines);
+        }
+        return pages;
+    }
+    // The page that holds `row` whole, every column on one line; -1 if none.
+    static int pageOfWholeRow(const std::vector<QSet<QString>>& pages, const ResultGrid& grid,
+                              int row) {
+        const QString line = grid.resultModel()->rowTexts(row).join(u' ').simplified();
+        for (std::size_t page = 0; page < pages.size(); ++page) {
+            if (pages[page].contains(line))
+                return int(page);
+        }
+        return -1;
+    }
+
+    static inline std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(SampleResultPrintout, EveryRowIsPrintedWholeWithAllElevenColumns) {
+    const auto few = searched("&ModelType=2&Model=6205&InnerDia=0&OuterDia=0&Thickness=0");
+    ASSERT_EQ(few->ProductRowCount(), 30);
+    const std::vector<QSet<QString>> one = pageLines(*few);
+    EXPECT_EQ(one.size(), 1u);
+    for (int row = 0; row <= 30; ++row)
+        EXPECT_EQ(pageOfWholeRow(one, *few, row), 0) << row;
+
+    // Every deep groove ball bearing of the sample and more: thousands of
+    // rows, each whole on its page, the pages in the rows' order.
+    const auto many = searched("&ModelType=1&Model=6&InnerDia=0&OuterDia=0&Thickness=0");
+    ASSERT_GT(many->ProductRowCount(), 2000);
+    const std::vector<QSet<QString>> pages = pageLines(*many);
+    int previous = 0;
+    for (int row = 0; row <= many->ProductRowCount(); ++row) {
+        const int page = pageOfWholeRow(pages, *many, row);
+        ASSERT_GE(page, previous) << "row " << row << " is not whole on any page, or not in order";
+        previous = page;
+    }
+    EXPECT_EQ(previous + 1, int(pages.size()));
 }
 
 } // namespace
