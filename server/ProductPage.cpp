@@ -189,7 +189,7 @@ QString html(const ProductRecord& record, const std::vector<ProductRecord>& same
         return QStringLiteral("<tr><th>%1</th><td>%2</td></tr>").arg(name, escaped(value));
     };
     const bool tapered = record.kind == BearingKind::TaperedRoller;
-    const QString title = p.designation + u' ' + record.typeName;
+    const QString title = record.brandName + u' ' + p.designation + u' ' + record.typeName;
     QString rows =
         row(QStringLiteral("品牌"), record.brandName) + row(QStringLiteral("型号"), p.designation)
         + row(QStringLiteral("旧型号"),

@@ -67,6 +67,7 @@ TFrameList::TFrameList(Catalogue catalogue, QWidget* owner)
         ListGrid->resizeColumnsToContents();
         showSummary();
         Q_EMIT RowCountChanged();
+        Q_EMIT DescriptionChanged();
     });
 }
 
@@ -147,6 +148,20 @@ std::optional<int> TFrameList::RowCount() const {
     if (IsClosed())
         return std::nullopt;
     return int(model_.entries().size());
+}
+
+void TFrameList::FindDesignation() {
+    if (IsClosed() || !isEnabled())
+        return;
+    txList->setFocus(Qt::ShortcutFocusReason);
+    txList->selectAll();
+}
+
+QString TFrameList::Description() const {
+    const ListTableModel::Counts counts = model_.counts();
+    if (counts.lines == 0)
+        return {};
+    return QStringLiteral("清单：%1 行，找到 %2 行").arg(counts.lines).arg(counts.found);
 }
 
 TFrameList::Inquiry TFrameList::InquiryLines() const {

@@ -31,6 +31,10 @@ public:
     std::optional<NamedProduct> SelectedProduct() const override;
     // The list's lines.
     std::optional<int> RowCount() const override;
+    // The list box, its text selected.
+    void FindDesignation() override;
+    // How many lines the list has found, once it has.
+    QString Description() const override;
 
     // The inquiry's lines, the chosen ones and those found without a choice
     // in one table, those not found or unreadable apart, as they print.

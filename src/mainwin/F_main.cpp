@@ -13,11 +13,13 @@
 #include "Skin.h"
 #include "TabStamp.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPrintPreviewDialog>
@@ -121,9 +123,11 @@ TFormMain::TFormMain(QWidget* parent)
     Skin::Apply(this);
 
     new TabDoubleClickHook(PageControl);
+    qApp->installEventFilter(this);
 
     connect(mmSearch, &QAction::triggered, this, &TFormMain::tbtSearchClick);
     connect(mmList, &QAction::triggered, this, &TFormMain::tbtListClick);
+    connect(mmFind, &QAction::triggered, this, &TFormMain::mmFindClick);
     connect(mmInfo, &QAction::triggered, this, &TFormMain::tbtShowInfoClick);
     connect(mmPrint, &QAction::triggered, this, &TFormMain::tbtPrintClick);
     connect(mmPreview, &QAction::triggered, this, &TFormMain::mmPreviewClick);
@@ -138,6 +142,19 @@ TFormMain::TFormMain(QWidget* parent)
 }
 
 TFormMain::~TFormMain() = default;
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && isAncestorOf(static_cast<QWidget*>(watched))) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        // Unclaimed by the text box, the key reaches the command.
+        for (const QAction* command : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+            if (command->isEnabled() && command->shortcut() == pressed)
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -207,6 +224,11 @@ void TFormMain::addCataloguePage(const QString& caption,
     Skin::ApplyAdapter(this);
 }
 
+void TFormMain::mmFindClick() {
+    if (Page* const frame = activeFrame())
+        frame->FindDesignation();
+}
+
 void TFormMain::tbtShowInfoClick() {
     // Acts only on a page with a selected product, a search page's grid
     // with one selected row that has a product ID; otherwise does nothing
@@ -235,6 +257,8 @@ void TFormMain::addPage(TTabSheet* page, Page* frame) {
     connect(frame, &Page::ShowDetailsRequested, this, &TFormMain::DbGridDblClickCell);
     connect(frame, &Page::ProductRequested, this, &TFormMain::openProductPage);
     connect(frame, &Page::RowCountChanged, this, &TFormMain::showRowCount);
+    connect(frame, &Page::DescriptionChanged, page,
+            [page, frame] { page->ToolTip = frame->Description(); });
     page->SetFrame(frame);
     PageControl->AddPage(page);
     frame->Start();

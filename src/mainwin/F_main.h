@@ -39,6 +39,8 @@ public Q_SLOTS:
     void tbtSearchClick();
     // A list page at the end of the workspace.
     void tbtListClick();
+    // The keyboard to the active page's designation field, its text selected.
+    void mmFindClick();
     // Show details: a product page for the selected row of the active search page.
     void tbtShowInfoClick();
     void DbGridDblClickCell();
@@ -62,6 +64,9 @@ public Q_SLOTS:
     void mmCloseClick();
 
 protected:
+    // The window's commands come before what a text box would do with
+    // their keys: Ctrl+E exports, rather than ending the line.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -2,10 +2,12 @@
 
 #include "Page.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyleOption>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -148,6 +150,19 @@ void TPageControl::layoutTabs() {
     }
     stripHeight_ = y + TabHeight;
     stack_->setGeometry(0, stripHeight_, width(), height() - stripHeight_);
+}
+
+bool TPageControl::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const TTabSheet* const page = PageAt(help->pos());
+        if (page && !page->ToolTip.isEmpty())
+            QToolTip::showText(help->globalPos(), page->ToolTip, this, TabRect(page));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TPageControl::paintEvent(QPaintEvent*) {

@@ -17,6 +17,8 @@ public:
     explicit TTabSheet(QWidget* owner = nullptr);
 
     QString Caption;
+    // Shown over the tab: what tells its page apart from others.
+    QString ToolTip;
     // False once the page's tab has been closed; nothing shows it again.
     bool TabVisible = true;
 
@@ -75,6 +77,8 @@ Q_SIGNALS:
     void ActivePageChanged(TTabSheet* page);
 
 protected:
+    // A tab's tip over the tab.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

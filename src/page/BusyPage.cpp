@@ -58,20 +58,38 @@ void BusyPage::Close() {
         control->deleteLater();
 }
 
-void BusyPage::TakeKeyboard() {
-    QWidget* target = focusWidget();
-    if (!target || !target->isEnabled() || !target->isVisible()) {
-        target = nullptr;
-        for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
-            if (isAncestorOf(next) && next->isEnabled() && next->isVisible()
-                && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
-                target = next;
+QWidget* BusyPage::tabStop(bool last) const {
+    QWidget* found = nullptr;
+    for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+        if (isAncestorOf(next) && next->isEnabled() && next->isVisible()
+            && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
+            found = next;
+            if (!last)
                 break;
-            }
         }
     }
+    return found;
+}
+
+void BusyPage::TakeKeyboard() {
+    QWidget* target = focusWidget();
+    if (!target || !target->isEnabled() || !target->isVisible())
+        target = tabStop(false);
     if (target)
         target->setFocus(Qt::OtherFocusReason);
+}
+
+bool BusyPage::focusNextPrevChild(bool next) {
+    // Tab goes round the page's own controls: on from the last to the
+    // first, back from the first to the last.
+    QWidget* const from = focusWidget();
+    if (from && from == tabStop(next)) {
+        if (QWidget* const to = tabStop(!next)) {
+            to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void BusyPage::becomeIdle() {

@@ -35,6 +35,10 @@ public:
     void TakeKeyboard();
 
 protected:
+    // Tab and Shift+Tab go round the page's own controls, in its tab order.
+    bool focusNextPrevChild(bool next) override;
+
+protected:
     // The page's loading panel, the white box with the spinner and its
     // "载入中..." label, set up above the page's other controls. The label
     // keeps the window-text colour while the page is disabled, as it always
@@ -48,6 +52,9 @@ protected:
 
 private:
     void becomeIdle();
+    // The page's first (or last) control in its tab order that takes the
+    // keyboard; null when it has none.
+    QWidget* tabStop(bool last) const;
 
     QWidget* loadingPanel_ = nullptr;
     // The control that had the keyboard when the page became busy.

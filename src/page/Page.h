@@ -47,6 +47,12 @@ public:
     virtual std::optional<NamedProduct> SelectedProduct() const { return std::nullopt; }
     // The rows the page counts for the status bar, if it counts any.
     virtual std::optional<int> RowCount() const { return std::nullopt; }
+    // Puts the keyboard in the page's designation field, its text selected;
+    // a page without one ignores it.
+    virtual void FindDesignation() {}
+    // What tells the page apart from others of its kind, for its tab's tip;
+    // empty until it has something to tell.
+    virtual QString Description() const { return {}; }
 
 Q_SIGNALS:
     // The user asks for Show details from the page.
@@ -55,4 +61,6 @@ Q_SIGNALS:
     void ProductRequested(const QString& id, const QString& designation);
     // What RowCount answers may have changed.
     void RowCountChanged();
+    // What Description answers has changed.
+    void DescriptionChanged();
 };

@@ -37,6 +37,7 @@ TFrameProduct::TFrameProduct(QWidget* owner, QString productId)
     mainDesign_ = pMain->size();
     SetLoadingPanel(pLoading, lbLoading);
     connect(WebBrowser, &ProductBrowser::ProductLinkClicked, this, &Page::ProductRequested);
+    connect(WebBrowser, &ProductBrowser::DocumentReady, this, &Page::DescriptionChanged);
     // A page process that dies takes its print with it; the next one may go.
     connect(WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
         if (printJob_) {
@@ -93,6 +94,10 @@ void TFrameProduct::resizeEvent(QResizeEvent* event) {
     BusyPage::resizeEvent(event);
     if (!IsClosed())
         pMain->resize(mainDesign_.boundedTo(size()));
+}
+
+QString TFrameProduct::Description() const {
+    return CanPrint() ? WebBrowser->title() : QString();
 }
 
 void TFrameProduct::ShowData(const QString& html) {

@@ -48,6 +48,8 @@ public:
     void PrintPreview(QPrinter& printer) override;
     QList<Export::Format> ExportFormats() const override;
     void ExportTo(const QString& path, Export::Format format) override;
+    // The sheet's title, its brand, designation and type, once it is shown.
+    QString Description() const override;
 
 protected:
     // The sheet's panel keeps its size on the form while the page has room

@@ -13,8 +13,11 @@
 
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPdfWriter>
+
+#include <algorithm>
 
 TFrameSearch::TFrameSearch(Catalogue catalogue, QWidget* owner)
     : Page(owner)
@@ -43,6 +46,8 @@ TFrameSearch::TFrameSearch(Catalogue catalogue, QWidget* owner)
         if (control != DbGrid && control != pLoading)
             rowDesign_.emplace_back(control, control->geometry());
     }
+    std::sort(rowDesign_.begin(), rowDesign_.end(),
+              [](const auto& a, const auto& b) { return a.second.x() < b.second.x(); });
     connect(btSearch, &QPushButton::clicked, this, &TFrameSearch::btSearchClick);
     connect(DbGrid, &ResultGrid::DblClickCell, this, &Page::ShowDetailsRequested);
     connect(DbGrid, &ResultGrid::Loaded, this, &Page::RowCountChanged);
@@ -121,6 +126,17 @@ std::optional<int> TFrameSearch::RowCount() const {
     return DbGrid->ProductRowCount();
 }
 
+void TFrameSearch::FindDesignation() {
+    if (IsClosed() || !isEnabled())
+        return;
+    txModel->setFocus(Qt::ShortcutFocusReason);
+    txModel->selectAll();
+}
+
+QString TFrameSearch::Description() const {
+    return description_;
+}
+
 void TFrameSearch::btSearchClick() {
     if (IsClosed())
         return;
@@ -141,6 +157,24 @@ void TFrameSearch::btSearchClick() {
                                              MessageService::Icon::None);
             return;
         }
+        // The criteria asked for, for the page's tab.
+        QStringList asked;
+        for (const QComboBox* box : {cbBrand, cbType}) {
+            if (box->currentIndex() > 0)
+                asked << box->currentText();
+        }
+        if (!txModel->text().isEmpty())
+            asked << cbModelType->currentText().trimmed().remove(u'：') + u'“' + txModel->text()
+                         + u'”';
+        for (const auto& [name, box] : {std::pair{QStringLiteral("内径"), txInnerDia},
+                                        std::pair{QStringLiteral("外径"), txOuterDia},
+                                        std::pair{QStringLiteral("厚度"), txThickness}}) {
+            if (!box->text().trimmed().isEmpty())
+                asked << name + u' ' + box->text().trimmed() + QStringLiteral(" mm");
+        }
+        description_ = QStringLiteral("查询：")
+                       + (asked.isEmpty() ? QStringLiteral("全部轴承") : asked.join(u"，"));
+        Q_EMIT DescriptionChanged();
         new TThreadSearch(Handle(), query.text);
     } catch (const std::exception& error) {
         ShowError(error);
@@ -166,11 +200,24 @@ void TFrameSearch::resizeEvent(QResizeEvent* event) {
     DbGrid->setGeometry(grid);
     pLoading->move(grid == gridDesign_ ? loadingDesign_
                                        : grid.center() - pLoading->rect().center());
-    // The row of criteria spans the grid's width on the form.
-    const double scale = double(grid.width()) / gridDesign_.width();
+    // The row of criteria spans the grid's width: the labels keep their
+    // width, so that they stay whole, and the boxes and the button share the
+    // rest as the form shares it.
+    int labels = 0;
     for (const auto& [control, design] : rowDesign_)
-        control->setGeometry(Margin + qRound((design.x() - Margin) * scale), design.y(),
-                             qRound(design.width() * scale), design.height());
+        labels += qobject_cast<QLabel*>(control) ? design.width() : 0;
+    const double scale =
+        std::min(1.0, double(grid.width() - labels) / (gridDesign_.width() - labels));
+    int x = Margin;
+    int designEnd = Margin;
+    for (const auto& [control, design] : rowDesign_) {
+        x += qRound((design.x() - designEnd) * scale);
+        const int width =
+            qobject_cast<QLabel*>(control) ? design.width() : qRound(design.width() * scale);
+        control->setGeometry(x, design.y(), width, design.height());
+        x += width;
+        designEnd = design.x() + design.width();
+    }
 }
 
 void TFrameSearch::ShowData(const QString& text) {

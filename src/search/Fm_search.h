@@ -31,6 +31,9 @@ public:
     std::optional<NamedProduct> SelectedProduct() const override;
     // The rows that name a product.
     std::optional<int> RowCount() const override;
+    void FindDesignation() override;
+    // The criteria of the last search, once there has been one.
+    QString Description() const override;
 
 public Q_SLOTS:
     // Builds the query from the criteria and starts a search worker; shows
@@ -40,8 +43,9 @@ public Q_SLOTS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Controls stand where the form puts them while the page has room for
-    // them; on a smaller page the row of criteria closes up and the grid
-    // shrinks, so that every control stays in reach.
+    // them; on a smaller page the row of criteria closes up, its boxes
+    // narrower and its labels whole, and the grid shrinks, so that every
+    // control stays in reach.
     void resizeEvent(QResizeEvent* event) override;
     // Loads the result into the grid; throws GridStreamError for a malformed
     // body, whose rows read before the fault stay.
@@ -50,6 +54,7 @@ protected:
 
 private:
     const Catalogue catalogue_;
+    QString description_;
     // Where the form puts the controls.
     QRect gridDesign_;
     QPoint loadingDesign_;

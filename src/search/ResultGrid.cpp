@@ -131,6 +131,9 @@ ResultGrid::ResultGrid(QWidget* parent)
     setStyleSheet(GridStyle);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
+    // Tab leaves the grid for the page's next control; the arrow and paging
+    // keys move within it.
+    setTabKeyNavigation(false);
     setEditTriggers(NoEditTriggers);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);

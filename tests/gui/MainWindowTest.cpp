@@ -50,13 +50,13 @@ TEST_F(MainWindow, HasItsCaptionMenusToolsAndStatus) {
             items << (item->isSeparator() ? u"-"_s : item->text());
         menus << menu->text() + u": "_s + items.join(u", "_s);
     }
-    EXPECT_EQ(
-        menus,
-        (QStringList{
-            u"文件(&F): 导出...(&E), -, 关闭当前页(&W), 下一页(&N), 上一页(&B), -, "
-            u"退出(&X)"_s,
-            u"编辑(&E): 打印(&P), 打印预览(&V), -, 新建查询(&S), 清单查询(&L), 查看详细信息(&I)"_s,
-            u"帮助(&H): 关于我们(&C), 关于...(&A)"_s}));
+    EXPECT_EQ(menus,
+              (QStringList{
+                  u"文件(&F): 导出...(&E), -, 关闭当前页(&W), 下一页(&N), 上一页(&B), -, "
+                  u"退出(&X)"_s,
+                  u"编辑(&E): 打印(&P), 打印预览(&V), -, 新建查询(&S), 清单查询(&L), 查找型号(&F), "
+                  "查看详细信息(&I)"_s,
+                  u"帮助(&H): 关于我们(&C), 关于...(&A)"_s}));
 
     QStringList tools;
     for (QAction* tool : window->ToolBar->actions())

@@ -361,4 +361,19 @@ TEST_F(ProductPage, OnPaperTheCalculatorIsItsLastResultOrNothing) {
     EXPECT_FALSE(result.contains(u"当量动载荷"_s)) << result.toStdString();
 }
 
+TEST_F(ProductPage, TabsTellTheirPagesApartByTheirTips) {
+    searchAndSelect(2);
+    const ResultGrid& grid = *searchPage()->DbGrid;
+    EXPECT_EQ(pages().Pages().first()->ToolTip, u"查询：内径 25 mm，外径 52 mm，厚度 15 mm"_s);
+    const QString expected = grid.DisplayedText(3, 2) + u' ' + grid.DisplayedText(2, 2) + u' '
+                             + grid.DisplayedText(4, 2);
+    TFrameProduct* product = openSelectedProduct();
+    ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
+    ASSERT_TRUE(waitFor([&] { return pages().Pages().last()->ToolTip == expected; }))
+        << pages().Pages().last()->ToolTip.toStdString() << " for " << expected.toStdString();
+    // The captions stay as they are.
+    EXPECT_EQ(pages().Pages().last()->Caption, grid.DisplayedText(2, 2) + u" 信息"_s);
+    EXPECT_EQ(pages().Pages().first()->Caption, u"轴承查询"_s);
+}
+
 } // namespace

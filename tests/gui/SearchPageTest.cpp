@@ -11,8 +11,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +356,70 @@ TEST_F(SearchPage, SmallPageKeepsEveryControlInReach) {
     page->resize(912, 539);
     EXPECT_EQ(page->btSearch->geometry(), QRect(850, 9, 49, 22));
     EXPECT_EQ(page->DbGrid->geometry(), QRect(9, 36, 890, 490));
+}
+
+TEST_F(SearchPage, TabLeavesTheGridForThePagesNeighbouringControls) {
+    auto page = newPage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->txInnerDia->setText(u"25"_s);
+    page->btSearch->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*page) && page->DbGrid->ProductRowCount() > 100; }));
+    ResultGrid* const grid = page->DbGrid;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(3, 2));
+    // The arrow and paging keys move within the grid.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QTest::keyClick(grid, Qt::Key_Home);
+    const int row = grid->currentIndex().row();
+    EXPECT_GT(row, 4);
+    // Tab and Shift+Tab leave it, and move no row; the page's tab order
+    // goes round.
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), page->btSearch);
+    QTest::keyClick(page->btSearch, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->cbBrand);
+    QTest::keyClick(page->cbBrand, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->currentIndex().row(), row);
+    // Find puts the keyboard in the designation field, its text selected.
+    page->txModel->setText(u"6205"_s);
+    page->FindDesignation();
+    EXPECT_EQ(QApplication::focusWidget(), page->txModel);
+    EXPECT_EQ(page->txModel->selectedText(), u"6205"_s);
+}
+
+TEST_F(SearchPage, OnASmallScreenEveryLabelStaysWhole) {
+    auto page = newPage();
+    // The page of a window that fits 800 x 600.
+    for (const QSize size : {QSize(912, 539), QSize(780, 470), QSize(700, 400)}) {
+        page->resize(size);
+        for (QLabel* label : page->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (label->isVisibleTo(page.get()) && !label->text().isEmpty()) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                    << label->text().toStdString() << " at " << size.width();
+            }
+        }
+    }
+}
+
+TEST_F(SearchPage, ItsSearchTellsThePageApart) {
+    auto page = newPage();
+    QSignalSpy described(page.get(), &Page::DescriptionChanged);
+    EXPECT_TRUE(page->Description().isEmpty());
+    page->btSearch->click();
+    EXPECT_EQ(page->Description(), u"查询：全部轴承"_s);
+    ASSERT_TRUE(waitFor([&] { return idle(*page); }));
+    page->cbType->setCurrentIndex(1);
+    page->txModel->setText(u"6205ZZ"_s);
+    page->txInnerDia->setText(u"25"_s);
+    page->btSearch->click();
+    EXPECT_EQ(page->Description(),
+              u"查询："_s + page->cbType->currentText() + u"，所有型号“6205ZZ”，内径 25 mm"_s);
+    EXPECT_EQ(described.size(), 2);
 }
 
 TEST_F(SearchPage, CopyOfAGridWithoutTextLeavesTheClipboardAlone) {

@@ -533,6 +533,31 @@ TEST_F(RealProgramDay, ADesignationAsPrintedOnTheBoxFindsItUnderEveryBrand) {
     }
 }
 
+TEST_F(RealProgramDay, AtTheCounterTheKeyboardAloneSearchesAgainFindsAndExports) {
+    Veszta veszta(desktop, runtime);
+    const QString main = desktop.waitForWindow(MainWindowName);
+    ASSERT_FALSE(main.isEmpty());
+    desktop.click(main, DesignationField);
+    desktop.keys({u"6"_s, u"2"_s, u"0"_s, u"5"_s, u"Return"_s});
+    ASSERT_TRUE(waitFor([&] { return logged("&Model=6205&") == 1; }));
+    // Into the grid by Tab, down a few rows; back by Shift+Tab to 搜索, whose
+    // Space searches again.
+    EXPECT_TRUE(untilLogged("&Model=6205&", [&] {
+        desktop.keys({u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Down"_s, u"Down"_s,
+                      u"shift+Tab"_s, u"space"_s});
+    }));
+    // Ctrl+F: the designation field, its text selected, so typing replaces it.
+    EXPECT_TRUE(untilLogged("&Model=6206ZZ&", [&] {
+        desktop.keys({u"ctrl+f"_s, u"6"_s, u"2"_s, u"0"_s, u"6"_s, u"Z"_s, u"Z"_s, u"Return"_s});
+    }));
+    // Ctrl+E from the designation field exports, rather than ending its line.
+    EXPECT_TRUE(waitFor([&] {
+        desktop.keys({u"ctrl+f"_s, u"ctrl+e"_s});
+        return waitFor([&] { return !desktop.windows(u"^导出$"_s).isEmpty(); }, 2000);
+    }));
+    EXPECT_TRUE(veszta.running());
+}
+
 TEST_F(RealProgramDay, ClosedDataSheetsGiveTheirBrowserProcessesBack) {
     Veszta veszta(desktop, runtime);
     ASSERT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());
