@@ -9,7 +9,7 @@
 
 #include <QStringDecoder>
 
-#include <map>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -34,52 +34,89 @@ int hexValue(char c) {
     return -1;
 }
 
-// Percent-decoded as UTF-8, "+" as a space; nothing for a malformed escape or
-// bytes that are not UTF-8.
-std::optional<QString> decodeComponent(std::string_view raw) {
-    QByteArray bytes;
-    bytes.reserve(qsizetype(raw.size()));
+// Appends `raw` percent-decoded, "+" as a space; false for a malformed
+// escape.
+bool appendDecoded(std::string_view raw, std::string& out) {
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const char c = raw[i];
         if (c == '+') {
-            bytes += ' ';
+            out += ' ';
         } else if (c == '%') {
             const int high = i + 1 < raw.size() ? hexValue(raw[i + 1]) : -1;
             const int low = i + 2 < raw.size() ? hexValue(raw[i + 2]) : -1;
             if (high < 0 || low < 0)
-                return std::nullopt;
-            bytes += char(high * 16 + low);
+                return false;
+            out += char(high * 16 + low);
             i += 2;
         } else {
-            bytes += c;
+            out += c;
         }
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = utf8(bytes);
-    if (utf8.hasError())
-        return std::nullopt;
-    return decoded;
+    return true;
 }
 
-// The query's parameters; the first of several with one name counts.
-std::optional<std::map<QString, QString>> parseQuery(std::string_view query) {
-    std::map<QString, QString> parameters;
-    while (!query.empty()) {
-        const std::size_t amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-        if (pair.empty())
-            continue;
-        const std::size_t equals = pair.find('=');
-        const auto name = decodeComponent(pair.substr(0, equals));
-        const auto value = decodeComponent(
-            equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
-        if (!name || !value)
+// A request's query, read where it stands: a parameter's value is decoded
+// when it is asked for, and the first of several with one name counts.
+class Request {
+public:
+    // Nothing for a query with a malformed escape, or bytes that are not
+    // UTF-8, anywhere in it.
+    static std::optional<Request> Of(std::string_view query) {
+        thread_local std::string decoded;
+        decoded.clear();
+        for (std::string_view rest = query; !rest.empty();) {
+            const std::size_t amp = rest.find('&');
+            if (!appendDecoded(rest.substr(0, amp), decoded))
+                return std::nullopt;
+            rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        }
+        if (!QByteArrayView(decoded.data(), qsizetype(decoded.size())).isValidUtf8())
             return std::nullopt;
-        parameters.emplace(*name, *value);
+        return Request(query);
     }
-    return parameters;
-}
+
+    bool has(QStringView name) const { return raw(name).has_value(); }
+    // Empty when the request has no such parameter.
+    QString value(QStringView name) const {
+        const std::optional<std::string_view> found = raw(name);
+        if (!found)
+            return {};
+        thread_local std::string decoded;
+        decoded.clear();
+        appendDecoded(*found, decoded);
+        return QString::fromUtf8(decoded.data(), qsizetype(decoded.size()));
+    }
+
+private:
+    explicit Request(std::string_view query)
+        : query_(query) {}
+
+    // The undecoded value of the first parameter named `name`.
+    std::optional<std::string_view> raw(QStringView name) const {
+        thread_local std::string decodedName;
+        for (std::string_view rest = query_; !rest.empty();) {
+            const std::size_t amp = rest.find('&');
+            const std::string_view pair = rest.substr(0, amp);
+            rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+            if (pair.empty())
+                continue;
+            const std::size_t equals = pair.find('=');
+            std::string_view pairName = pair.substr(0, equals);
+            if (pairName.find_first_of("%+") != std::string_view::npos) {
+                decodedName.clear();
+                appendDecoded(pairName, decodedName);
+                pairName = decodedName;
+            }
+            if (std::equal(pairName.begin(), pairName.end(), name.begin(), name.end(),
+                           [](char byte, QChar c) { return c.unicode() == uchar(byte); }))
+                return equals == std::string_view::npos ? std::string_view()
+                                                        : pair.substr(equals + 1);
+        }
+        return std::nullopt;
+    }
+
+    std::string_view query_;
+};
 
 // A positive decimal ID of at most nine digits.
 std::optional<int> idOf(const QString& text) {
@@ -113,21 +150,6 @@ std::optional<double> dimensionOf(QString text) {
     return NumberRule::Parse(text, u".");
 }
 
-class Request {
-public:
-    explicit Request(std::map<QString, QString> parameters)
-        : parameters_(std::move(parameters)) {}
-    bool has(QStringView name) const { return parameters_.contains(name.toString()); }
-    // Empty when the request has no such parameter.
-    QString value(QStringView name) const {
-        const auto found = parameters_.find(name.toString());
-        return found == parameters_.end() ? QString() : found->second;
-    }
-
-private:
-    std::map<QString, QString> parameters_;
-};
-
 template <typename Entry>
 ServiceResponse codeList(const std::vector<Entry>& entries) {
     QString body;
@@ -155,11 +177,11 @@ ServiceResponse CatalogueService::Handle(std::string_view target,
     const std::size_t question = target.find('?');
     if (target.substr(0, question) != Protocol::PagePath)
         return error(404, "not found");
-    const auto parsed = parseQuery(
+    const std::optional<Request> parsed = Request::Of(
         question == std::string_view::npos ? std::string_view() : target.substr(question + 1));
     if (!parsed)
         return error(400, "malformed percent-encoding");
-    const Request request(std::move(*parsed));
+    const Request& request = *parsed;
     namespace Operations = Protocol::Operations;
     if (!request.has(Protocol::Operation))
         return error(400, "missing parameter T");

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include "AnswerCache.h"
 #include "ServiceManager.h"
 #include "protocol/Service.h"
 
@@ -9,11 +10,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -23,14 +26,15 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t MaxHeadBytes = 16 * 1024;
 // A list of designations is the largest body a request sends.
 constexpr std::size_t MaxBodyBytes = std::size_t(Protocol::Lists::MaxBodyBytes);
 constexpr auto IdleTimeout = std::chrono::seconds(5);
 constexpr int MaxRequestsPerConnection = 1000;
-
-using Request = http::request<http::string_body>;
+// How often each loop sweeps its idle connections and renews its Date.
+constexpr auto Tick = std::chrono::seconds(1);
 
 // A socket's send buffer: room for any answer of a bounded search at once.
 constexpr int SendBufferBytes = 4 << 20;
@@ -43,88 +47,123 @@ std::size_t allThatIsLeft(const beast::error_code& error, std::size_t) {
     return error ? 0 : std::numeric_limits<std::size_t>::max();
 }
 
-// A response as it goes on the wire, its head and the service's body written
-// one after the other without being copied together, with what the access
-// log tells of it.
-struct Reply {
-    std::string head;
-    QByteArray body;
-    int status = 0;
-    std::size_t bodySize = 0;
-    bool keepAlive = false;
+// "Date: Sun, 06 Nov 1994 08:49:37 GMT", the IMF-fixdate of RFC 9110, and
+// the empty line that ends the head after it.
+std::string dateLine(std::time_t when) {
+    static constexpr const char* Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char line[64];
+    std::snprintf(line, sizeof line, "Date: %s, %02d %s %04d %02d:%02d:%02d GMT\r\n\r\n",
+                  Days[utc.tm_wday], utc.tm_mday, Months[utc.tm_mon], utc.tm_year + 1900,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return line;
+}
 
-    std::string bytes() const { return head + std::string(body.constData(), body.size()); }
-};
-
-Reply reply(int status, std::string_view contentType, const QByteArray& body, bool withBody,
-            bool keepAlive) {
-    Reply answer{{}, withBody ? body : QByteArray(), status, std::size_t(body.size()), keepAlive};
-    std::string& out = answer.head;
-    out.reserve(160);
-    out += "HTTP/1.1 ";
-    out += std::to_string(status);
-    out += ' ';
-    const beast::string_view phrase = http::obsolete_reason(http::int_to_status(unsigned(status)));
-    out.append(phrase.data(), phrase.size());
-    out += "\r\n";
-    if (!keepAlive)
-        out += "Connection: close\r\n";
-    out += "Content-Length: ";
-    out += std::to_string(answer.bodySize);
-    out += "\r\n";
-    if (!contentType.empty()) {
-        out += "Content-Type: ";
-        out += contentType;
-        out += "\r\n";
-    }
-    if (keepAlive)
-        out += "Keep-Alive: timeout=5, max=1000\r\n";
-    out += "\r\n";
+const SharedAnswer& badRequest() {
+    static const SharedAnswer answer = std::make_shared<const Answer>(400, "", QByteArray());
     return answer;
 }
 
-// A request that could not be read: the connection ends after the answer.
-Reply badRequest() {
-    return reply(400, {}, {}, true, false);
+// A body beyond the limit, which is not read.
+const SharedAnswer& tooLarge() {
+    static const SharedAnswer answer = std::make_shared<const Answer>(
+        413, "text/plain; charset=utf-8",
+        "a request's body is at most " + QByteArray::number(qsizetype(MaxBodyBytes >> 10))
+            + " KiB\n");
+    return answer;
 }
 
-// A body beyond the limit, which is not read: the connection ends after the
-// answer.
-Reply tooLarge() {
-    return reply(413, "text/plain; charset=utf-8",
-                 "a request's body is at most " + QByteArray::number(qsizetype(MaxBodyBytes >> 10))
-                     + " KiB\n",
-                 true, false);
+const SharedAnswer& notFound() {
+    static const SharedAnswer answer = std::make_shared<const Answer>(404, "", QByteArray());
+    return answer;
 }
 
-Reply answer(const CatalogueService& service, const Request& request, bool keepAlive) {
-    if (request.version() != 10 && request.version() != 11)
+// What a request is, as far as the service needs it: its method, target,
+// version and posted body, read by Beast's parser into buffers the
+// connection keeps from one request to the next; the head's other fields
+// are not kept.
+class RequestParser : public http::basic_parser<true> {
+public:
+    struct Buffers {
+        std::string method;
+        std::string target;
+        std::string body;
+    };
+
+    explicit RequestParser(Buffers& buffers)
+        : buffers_(buffers) {
+        header_limit(MaxHeadBytes);
+        body_limit(MaxBodyBytes);
+        buffers_.method.clear();
+        buffers_.target.clear();
+        buffers_.body.clear();
+    }
+
+    http::verb verb() const { return verb_; }
+    int httpVersion() const { return version_; }
+
+private:
+    void on_request_impl(http::verb method, beast::string_view methodText,
+                         beast::string_view target, int version, beast::error_code&) override {
+        verb_ = method;
+        version_ = version;
+        buffers_.method.assign(methodText.data(), methodText.size());
+        buffers_.target.assign(target.data(), target.size());
+    }
+    void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
+    void on_field_impl(http::field, beast::string_view, beast::string_view,
+                       beast::error_code&) override {}
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>& length,
+                           beast::error_code&) override {
+        if (length)
+            buffers_.body.reserve(std::size_t(*length));
+    }
+    std::size_t on_body_impl(beast::string_view piece, beast::error_code&) override {
+        buffers_.body.append(piece.data(), piece.size());
+        return piece.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view piece,
+                                   beast::error_code&) override {
+        buffers_.body.append(piece.data(), piece.size());
+        return piece.size();
+    }
+    void on_finish_impl(beast::error_code&) override {}
+
+    Buffers& buffers_;
+    http::verb verb_ = http::verb::unknown;
+    int version_ = 11;
+};
+
+// The answer of `service` to a request read whole.
+SharedAnswer answer(const CatalogueService& service, const RequestParser& request,
+                    const RequestParser::Buffers& read) {
+    if (request.httpVersion() != 10 && request.httpVersion() != 11)
         return badRequest();
-    const bool head = request.method() == http::verb::head;
-    const bool post = request.method() == http::verb::post;
-    if (request.method() != http::verb::get && !head && !post)
-        return reply(404, {}, {}, true, keepAlive);
+    const http::verb verb = request.verb();
+    if (verb != http::verb::get && verb != http::verb::head && verb != http::verb::post)
+        return notFound();
     ServiceResponse response;
     try {
-        const std::string_view target(request.target().data(), request.target().size());
-        response = post ? service.Handle(target, request.body()) : service.Handle(target);
+        response = verb == http::verb::post ? service.Handle(read.target, read.body)
+                                            : service.Handle(read.target);
     } catch (const std::exception&) {
         response = {500, "text/plain; charset=utf-8", "internal error\n"};
     }
-    return reply(response.status,
-                 std::string_view(response.contentType.constData(),
-                                  std::size_t(response.contentType.size())),
-                 response.body, !head, keepAlive);
+    return std::make_shared<const Answer>(
+        response.status,
+        std::string_view(response.contentType.constData(),
+                         std::size_t(response.contentType.size())),
+        std::move(response.body));
 }
 
 bool isParseError(const beast::error_code& error) {
     return error.category() == http::make_error_code(http::error::bad_target).category()
            && error != http::error::end_of_stream;
-}
-
-void prepare(http::request_parser<http::string_body>& parser) {
-    parser.header_limit(MaxHeadBytes);
-    parser.body_limit(MaxBodyBytes);
 }
 
 class Session;
@@ -137,22 +176,47 @@ struct Drain {
     std::function<void()> done;
 };
 
-// An event loop and the connections that live on it, which only its thread
-// touches. The connections go before the set that holds them.
+// An event loop, the connections it accepts and serves, which only its
+// thread touches, and what it keeps for them: the catalogue it serves from,
+// its answers, the Date of this second. The connections go before the rest.
 struct Loop {
-    std::unordered_set<Session*> sessions;
+    Loop(const ServedCatalogue& catalogue, std::size_t cacheBytes)
+        : served(catalogue)
+        , cache(cacheBytes) {}
+
+    // The catalogue served now, read without a lock: a new one is taken,
+    // and the answers of the old one dropped, when the served catalogue's
+    // generation moves on.
+    const CatalogueService& current() {
+        if (const std::uint64_t now = served.Generation(); now != generation || !service) {
+            service = served.Current();
+            generation = now;
+            cache.Clear();
+        }
+        return *service;
+    }
+
     asio::io_context context{1};
+    std::optional<tcp::acceptor> acceptor;
+    asio::steady_timer tick{context};
+    const ServedCatalogue& served;
+    std::shared_ptr<const CatalogueService> service;
+    std::uint64_t generation = 0;
+    AnswerCache cache;
+    std::string date;
+    // An accept that failed waits for the next tick.
+    bool acceptPaused = false;
+    std::unordered_set<Session*> sessions;
 };
 
 // One connection: reads a request, answers it, and reads the next while the
 // client keeps the connection. While the server drains, an answer says that
 // it closes the connection, and a connection waiting for its next request
-// closes.
+// closes. The loop's tick closes a connection idle too long.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, const ServedCatalogue& served, bool log, Loop& loop, Drain& drain)
-        : stream_(std::move(socket))
-        , served_(served)
+    Session(tcp::socket socket, bool log, Loop& loop, Drain& drain)
+        : socket_(std::move(socket))
         , log_(log)
         , loop_(loop)
         , drain_(drain) {
@@ -170,7 +234,7 @@ public:
         loop_.sessions.insert(this);
         if (log_) {
             beast::error_code ignored;
-            remote_ = stream_.socket().remote_endpoint(ignored).address().to_string();
+            remote_ = socket_.remote_endpoint(ignored).address().to_string();
         }
         read();
     }
@@ -179,16 +243,24 @@ public:
     // nothing has come closes now.
     void closeIfIdle() {
         if (reading_ && buffer_.size() == 0 && !parser_->got_some())
-            stream_.cancel();
+            cancel();
+    }
+    // Closes a connection that has waited for a request, or for its client
+    // to take an answer, longer than it may.
+    void sweep(Clock::time_point now) {
+        const auto allowed =
+            reading_ ? IdleTimeout
+                     : IdleTimeout + std::chrono::seconds(out_ ? out_->body.size() >> 20 : 0);
+        if (now - since_ > allowed)
+            cancel();
     }
 
 private:
     void read() {
-        parser_.emplace();
-        prepare(*parser_);
+        parser_.emplace(read_);
         reading_ = true;
-        stream_.expires_after(IdleTimeout);
-        http::async_read(stream_, buffer_, *parser_,
+        since_ = Clock::now();
+        http::async_read(socket_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, std::size_t) {
                              self->onRead(error);
                          });
@@ -197,32 +269,42 @@ private:
     void onRead(const beast::error_code& error) {
         reading_ = false;
         if (error && !isParseError(error)) {
+            if (error != http::error::end_of_stream && error != asio::error::eof
+                && error != asio::error::operation_aborted && error != asio::error::connection_reset
+                && log_)
+                std::fprintf(stderr, "%s: the request could not be read: %s\n", remote_.c_str(),
+                             error.message().c_str());
             close();
             return;
         }
-        Reply answered = error == http::error::body_limit ? tooLarge() : badRequest();
-        if (!error) {
-            const Request& request = parser_->get();
-            answered = answer(*served_.Current(), request,
-                              request.keep_alive() && ++answered_ < MaxRequestsPerConnection
-                                  && !drain_.draining);
+        bool keepAlive = false;
+        if (error) {
+            out_ = error == http::error::body_limit ? tooLarge() : badRequest();
+        } else {
+            keepAlive =
+                parser_->keep_alive() && ++answered_ < MaxRequestsPerConnection && !drain_.draining;
+            out_ = answerFor();
             if (log_)
-                std::fprintf(stderr, "%s \"%s %s HTTP/%u.%u\" %d %zu\n", remote_.c_str(),
-                             std::string(request.method_string()).c_str(),
-                             std::string(request.target()).c_str(), request.version() / 10,
-                             request.version() % 10, answered.status, answered.bodySize);
+                std::fprintf(stderr, "%s \"%s %s HTTP/%d.%d\" %d %lld\n", remote_.c_str(),
+                             read_.method.c_str(), read_.target.c_str(),
+                             parser_->httpVersion() / 10, parser_->httpVersion() % 10, out_->status,
+                             static_cast<long long>(out_->body.size()));
         }
-        out_ = std::move(answered);
-        // The idle time-out, and a second more for every MiB of the answer.
-        stream_.expires_after(IdleTimeout + std::chrono::seconds(out_.body.size() >> 20));
-        const std::array<asio::const_buffer, 2> buffers{
-            asio::buffer(out_.head),
-            asio::buffer(out_.body.constData(), std::size_t(out_.body.size()))};
-        asio::async_write(stream_, buffers, allThatIsLeft,
+        keepAlive_ = keepAlive && out_ != badRequest();
+        since_ = Clock::now();
+        const std::string& head = keepAlive_ ? out_->keepAliveHead : out_->closeHead;
+        const bool withBody = error || parser_->verb() != http::verb::head;
+        // The Date of this second, copied: the loop renews its own between
+        // the pieces of a long write.
+        date_ = loop_.date;
+        const std::array<asio::const_buffer, 3> buffers{
+            asio::buffer(head), asio::buffer(date_),
+            asio::buffer(out_->body.constData(), withBody ? std::size_t(out_->body.size()) : 0)};
+        asio::async_write(socket_, buffers, allThatIsLeft,
                           [self = shared_from_this()](beast::error_code written, std::size_t) {
                               // Draining, a request already come is answered;
                               // the connection waits for no other.
-                              if (written || !self->out_.keepAlive
+                              if (written || !self->keepAlive_
                                   || (self->drain_.draining && self->buffer_.size() == 0))
                                   self->close();
                               else
@@ -230,37 +312,62 @@ private:
                           });
     }
 
-    void close() {
-        beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    // A GET's answer kept from before, else the service's.
+    SharedAnswer answerFor() {
+        const CatalogueService& service = loop_.current();
+        const http::verb verb = parser_->verb();
+        const bool cacheable = verb == http::verb::get || verb == http::verb::head;
+        if (cacheable) {
+            if (SharedAnswer kept = loop_.cache.Find(read_.target))
+                return kept;
+        }
+        SharedAnswer made = answer(service, *parser_, read_);
+        if (cacheable && made->status == 200)
+            loop_.cache.Keep(read_.target, made);
+        return made;
     }
 
-    beast::tcp_stream stream_;
+    void cancel() {
+        beast::error_code ignored;
+        socket_.cancel(ignored);
+    }
+
+    void close() {
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    }
+
+    tcp::socket socket_;
     beast::flat_buffer buffer_{MaxHeadBytes + MaxBodyBytes};
-    std::optional<http::request_parser<http::string_body>> parser_;
-    const ServedCatalogue& served_;
+    RequestParser::Buffers read_;
+    std::optional<RequestParser> parser_;
     const bool log_;
     Loop& loop_;
     Drain& drain_;
     std::string remote_;
-    Reply out_;
+    SharedAnswer out_;
+    std::string date_;
+    Clock::time_point since_ = Clock::now();
     int answered_ = 0;
     bool reading_ = false;
+    bool keepAlive_ = false;
 };
 
 } // namespace
 
 class HttpServer::Impl {
 public:
-    Impl(const ServedCatalogue& served, bool log)
+    Impl(const ServedCatalogue& served, const Options& options)
         : served_(served)
-        , log_(log) {}
+        , options_(options) {}
 
     int listen(const std::string& host, int port) {
+        asio::io_context resolving;
+        tcp::acceptor acceptor(resolving);
         beast::error_code error;
         asio::ip::address address = asio::ip::make_address(host, error);
         if (error) {
-            tcp::resolver resolver(acceptContext_);
+            tcp::resolver resolver(resolving);
             const auto found = resolver.resolve(host, std::to_string(port), error);
             if (error || found.empty())
                 throw std::runtime_error(error ? error.message() : "no such host");
@@ -268,107 +375,160 @@ public:
         }
         const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
         // Reused after a restart, never shared with a second process.
-        if (acceptor_.open(endpoint.protocol(), error)
-            || acceptor_.set_option(asio::socket_base::reuse_address(true), error)
-            || acceptor_.bind(endpoint, error)
-            || acceptor_.listen(asio::socket_base::max_listen_connections, error))
+        if (acceptor.open(endpoint.protocol(), error)
+            || acceptor.set_option(asio::socket_base::reuse_address(true), error)
+            || acceptor.bind(endpoint, error)
+            || acceptor.listen(asio::socket_base::max_listen_connections, error))
             throw std::runtime_error(error.message());
-        return acceptor_.local_endpoint().port();
+        const int bound = acceptor.local_endpoint().port();
+        protocol_ = endpoint.protocol();
+        listening_ = acceptor.release();
+        return bound;
     }
 
     void run(int threads, std::chrono::seconds drainLimit) {
-        // Every connection lives on one of the threads' own event loops.
+        // Every loop accepts and serves connections of its own, on one
+        // listening socket.
+        const int count = std::max(threads, 1);
         std::vector<std::unique_ptr<Loop>> loops;
-        std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
-        for (int i = 0; i < std::max(threads, 1); ++i) {
-            loops.push_back(std::make_unique<Loop>());
-            busy.push_back(asio::make_work_guard(loops.back()->context));
+        for (int i = 0; i < count; ++i) {
+            loops.push_back(std::make_unique<Loop>(served_, options_.answerCacheBytes / count));
+            Loop& loop = *loops.back();
+            loop.acceptor.emplace(loop.context, protocol_, i == 0 ? listening_ : ::dup(listening_));
+            loop.date = dateLine(std::time(nullptr));
         }
-        asio::signal_set signals(acceptContext_, SIGINT, SIGTERM);
-        asio::steady_timer limit(acceptContext_);
+        asio::io_context control{1};
+        asio::signal_set signals(control, SIGINT, SIGTERM);
+        asio::steady_timer limit(control);
+        std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+        for (const auto& loop : loops)
+            busy.push_back(asio::make_work_guard(loop->context));
         const auto stop = [&] {
             busy.clear();
             for (const auto& loop : loops)
                 loop->context.stop();
-            acceptContext_.stop();
+            control.stop();
         };
-        drain_.done = [&] { asio::post(acceptContext_, stop); };
+        drain_.done = [&] { asio::post(control, stop); };
         // The first signal drains: no new connection, every request come
         // answered, every answer begun finished, idle connections closed, for
         // up to `drainLimit`. A second one ends it at once.
         signals.async_wait([&](const beast::error_code& error, int) {
-            if (error)
-                return;
-            acceptor_.close();
-            retry_.cancel();
-            ServiceManager::Stopping();
-            drain_.draining = true;
-            if (drain_.open == 0) {
-                stop();
-                return;
-            }
-            for (const auto& loop : loops) {
-                asio::post(loop->context, [&loop = *loop] {
-                    for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
-                        session->closeIfIdle();
-                });
-            }
-            limit.expires_after(drainLimit);
-            limit.async_wait([&](const beast::error_code& expired) {
-                if (!expired) {
-                    std::fprintf(stderr, "catalogue-server: %d connection(s) cut after %llds\n",
-                                 int(drain_.open), static_cast<long long>(drainLimit.count()));
-                    stop();
-                }
-            });
-            signals.async_wait([&](const beast::error_code& again, int) {
-                if (!again)
-                    stop();
-            });
+            if (!error)
+                onSignal(loops, signals, limit, drainLimit, stop);
         });
-        accept(loops);
+        for (const auto& loop : loops) {
+            accept(*loop);
+            tick(*loop);
+        }
         std::vector<std::thread> running;
         for (const auto& loop : loops)
             running.emplace_back([&loop] { runLogged(loop->context); });
-        runLogged(acceptContext_);
+        runLogged(control);
         for (std::thread& thread : running)
             thread.join();
-        // The cancelled accept holds a socket of one of the loops: it ends
-        // here, while the loops stand.
-        acceptor_.close();
-        acceptContext_.restart();
-        acceptContext_.poll();
-        // Connections cut at the end go with their loops, and end nothing.
+        if (options_.log)
+            report(loops);
+        // The acceptors' cancelled accepts and the ticks end here, while the
+        // loops stand; connections cut at the end go with their loops, and
+        // end nothing.
         drain_.done = [] {};
+        for (const auto& loop : loops) {
+            beast::error_code ignored;
+            loop->acceptor->close(ignored);
+            loop->tick.cancel();
+            loop->context.restart();
+            loop->context.poll();
+        }
         loops.clear();
     }
 
 private:
-    void accept(const std::vector<std::unique_ptr<Loop>>& loops) {
-        Loop& loop = *loops[next_++ % loops.size()];
-        acceptor_.async_accept(
-            loop.context, [this, &loops, &loop](beast::error_code error, tcp::socket socket) {
-                if (!acceptor_.is_open())
+    void onSignal(const std::vector<std::unique_ptr<Loop>>& loops, asio::signal_set& signals,
+                  asio::steady_timer& limit, std::chrono::seconds drainLimit,
+                  const std::function<void()> stop) {
+        ServiceManager::Stopping();
+        drain_.draining = true;
+        for (const auto& loop : loops) {
+            asio::post(loop->context, [&loop = *loop] {
+                beast::error_code ignored;
+                loop.acceptor->close(ignored);
+                for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
+                    session->closeIfIdle();
+            });
+        }
+        if (drain_.open == 0) {
+            stop();
+            return;
+        }
+        limit.expires_after(drainLimit);
+        limit.async_wait([this, drainLimit, stop](const beast::error_code& expired) {
+            if (!expired) {
+                std::fprintf(stderr, "catalogue-server: %d connection(s) cut after %llds\n",
+                             int(drain_.open), static_cast<long long>(drainLimit.count()));
+                stop();
+            }
+        });
+        signals.async_wait([stop](const beast::error_code& again, int) {
+            if (!again)
+                stop();
+        });
+    }
+
+    void accept(Loop& loop) {
+        loop.acceptor->async_accept(
+            loop.context, [this, &loop](beast::error_code error, tcp::socket socket) {
+                if (!loop.acceptor->is_open())
                     return;
                 if (error) {
-                    // Out of descriptors or memory: try again a little later
+                    // Out of descriptors or memory: try again on the next tick
                     // rather than spin.
-                    retry_.expires_after(std::chrono::milliseconds(100));
-                    retry_.async_wait([this, &loops](const beast::error_code&) {
-                        if (acceptor_.is_open())
-                            accept(loops);
-                    });
+                    if (options_.log)
+                        std::fprintf(stderr, "catalogue-server: cannot accept: %s\n",
+                                     error.message().c_str());
+                    loop.acceptPaused = true;
                     return;
                 }
                 // Responses leave in one write; no delay waiting for more.
                 beast::error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
                 socket.set_option(asio::socket_base::send_buffer_size(SendBufferBytes), ignored);
-                auto session =
-                    std::make_shared<Session>(std::move(socket), served_, log_, loop, drain_);
-                asio::post(loop.context, [session] { session->start(); });
-                accept(loops);
+                std::make_shared<Session>(std::move(socket), options_.log, loop, drain_)->start();
+                accept(loop);
             });
+    }
+
+    // Once a second: the Date of the new second, the idle connections
+    // closed, an accept that failed tried again.
+    void tick(Loop& loop) {
+        loop.tick.expires_after(Tick);
+        loop.tick.async_wait([this, &loop](const beast::error_code& error) {
+            if (error)
+                return;
+            loop.date = dateLine(std::time(nullptr));
+            const Clock::time_point now = Clock::now();
+            for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
+                session->sweep(now);
+            if (std::exchange(loop.acceptPaused, false) && loop.acceptor->is_open())
+                accept(loop);
+            tick(loop);
+        });
+    }
+
+    static void report(const std::vector<std::unique_ptr<Loop>>& loops) {
+        std::uint64_t hits = 0;
+        std::uint64_t misses = 0;
+        for (const auto& loop : loops) {
+            hits += loop->cache.Hits();
+            misses += loop->cache.Misses();
+        }
+        if (hits + misses > 0)
+            std::fprintf(stderr,
+                         "catalogue-server: %llu of %llu GET requests answered from the cache "
+                         "(%.1f%%)\n",
+                         static_cast<unsigned long long>(hits),
+                         static_cast<unsigned long long>(hits + misses),
+                         100.0 * double(hits) / double(hits + misses));
     }
 
     // Runs a loop to its end; a handler that throws is reported and the loop
@@ -385,16 +545,14 @@ private:
     }
 
     const ServedCatalogue& served_;
-    const bool log_;
-    asio::io_context acceptContext_{1};
-    tcp::acceptor acceptor_{acceptContext_};
-    asio::steady_timer retry_{acceptContext_};
-    std::size_t next_ = 0;
+    const Options options_;
+    tcp protocol_ = tcp::v4();
+    int listening_ = -1;
     Drain drain_;
 };
 
-HttpServer::HttpServer(const ServedCatalogue& served, bool log)
-    : impl_(std::make_unique<Impl>(served, log)) {}
+HttpServer::HttpServer(const ServedCatalogue& served, const Options& options)
+    : impl_(std::make_unique<Impl>(served, options)) {}
 
 HttpServer::~HttpServer() = default;
 
@@ -407,8 +565,8 @@ void HttpServer::Run(int threads, std::chrono::seconds drainLimit) {
 }
 
 std::string AnswerRequest(const CatalogueService& service, std::string_view request) {
-    http::request_parser<http::string_body> parser;
-    prepare(parser);
+    RequestParser::Buffers read;
+    RequestParser parser(read);
     parser.eager(true);
     beast::error_code error;
     std::size_t used = 0;
@@ -416,7 +574,11 @@ std::string AnswerRequest(const CatalogueService& service, std::string_view requ
         used += parser.put(asio::buffer(request.substr(used)), error);
     if (error == http::error::need_more || (!error && !parser.is_done()))
         return {};
-    if (error)
-        return (error == http::error::body_limit ? tooLarge() : badRequest()).bytes();
-    return answer(service, parser.get(), parser.get().keep_alive()).bytes();
+    const SharedAnswer made = error ? (error == http::error::body_limit ? tooLarge() : badRequest())
+                                    : answer(service, parser, read);
+    const bool keepAlive = !error && parser.keep_alive();
+    const bool withBody = error || parser.verb() != http::verb::head;
+    return (keepAlive ? made->keepAliveHead : made->closeHead) + dateLine(std::time(nullptr))
+           + (withBody ? std::string(made->body.constData(), std::size_t(made->body.size()))
+                       : std::string());
 }

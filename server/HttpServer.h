@@ -8,15 +8,25 @@
 #include <string_view>
 
 // The HTTP side of catalogue-server, event-driven on Asio with Beast's
-// request parser: one thread per core, each running the connections it was
-// given; keep-alive with an idle time-out of 5 s; a request's head may hold
-// 16 KiB, so a connection holds little memory however many are open. The
-// port is never shared with another process.
+// request parser: one event loop per thread, each accepting and serving
+// connections of its own; keep-alive with an idle time-out of 5 s, swept
+// once a second; a request's head may hold 16 KiB, so a connection holds
+// little memory however many are open. Each loop keeps the answers to GET
+// requests of the catalogue it serves whole, head and body, and writes
+// them as they stand with the Date of the second. The port is never shared
+// with another process.
 class HttpServer {
 public:
-    // Answers from the catalogue `served` holds as each request comes; logs
-    // one line per request on standard error when `log` is set.
-    HttpServer(const ServedCatalogue& served, bool log);
+    struct Options {
+        // One line per request on standard error, and the cache's hits at
+        // the end.
+        bool log = true;
+        // What the loops may keep of whole answers, together; 0 keeps none.
+        std::size_t answerCacheBytes = std::size_t(64) << 20;
+    };
+
+    // Answers from the catalogue `served` holds as each request comes.
+    HttpServer(const ServedCatalogue& served, const Options& options);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -37,6 +47,6 @@ private:
 };
 
 // The bytes a connection sends back for `request`, the bytes of one request
-// as they came in; empty when the request is not complete. What every
-// connection does with a request, for the fuzzer.
+// as they came in, without the cache; empty when the request is not
+// complete. What every connection does with a request, for the fuzzer.
 std::string AnswerRequest(const CatalogueService& service, std::string_view request);

@@ -210,6 +210,10 @@ int main(int argc, char** argv) {
                         "table: a suffix a line, its spellings separated by spaces (see "
                         "docs/deploy.md)."),
          QStringLiteral("file")},
+        {QStringLiteral("answer-cache-mib"),
+         QStringLiteral("Keep up to N MiB of whole answers to searches and data sheets, "
+                        "dropped with their catalogue (default 64; 0 keeps none)."),
+         QStringLiteral("N")},
         {QStringLiteral("quiet"), QStringLiteral("Write no access log.")},
     });
     parser.process(app);
@@ -220,6 +224,7 @@ int main(int argc, char** argv) {
     const int maxRows = numberOption(parser, QStringLiteral("max-rows"), 0, 1, Unbounded);
     const int drainSeconds =
         numberOption(parser, QStringLiteral("drain-seconds"), 30, 1, Unbounded);
+    const int cacheMiB = numberOption(parser, QStringLiteral("answer-cache-mib"), 64, 0, 65536);
     const std::string host = parser.value(QStringLiteral("host")).toStdString();
     const ServiceOptions options{
         maxRows, DesignationRule(suffixTable(parser.value(QStringLiteral("suffixes"))))};
@@ -268,7 +273,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    HttpServer server(catalogue, !parser.isSet(QStringLiteral("quiet")));
+    HttpServer server(catalogue,
+                      {!parser.isSet(QStringLiteral("quiet")), std::size_t(cacheMiB) << 20});
     int boundPort = 0;
     try {
         boundPort = server.Listen(host, port);

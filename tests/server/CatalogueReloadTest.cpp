@@ -72,6 +72,27 @@ TEST(CatalogueReload, PostgresWhenTheImportCommitsUnderLoad) {
     expectReloadUnderLoad(postgres.CreateDatabase(u"catalogue"_s), false);
 }
 
+TEST(CatalogueReload, NoAnswerOutlivesTheCatalogueItCameFrom) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"catalogue.sqlite"_s);
+    ImportInto(target, GeneratedFile(dir, 3000));
+    ServerProcess server({u"--quiet"_s, u"--db"_s, target});
+    ASSERT_TRUE(server.started()) << server.banner().toStdString();
+    // Asked twice, so that each answer is kept.
+    AnswersToEveryKind(server.port());
+    const std::vector<std::string> before = AnswersToEveryKind(server.port());
+    ImportInto(target, GeneratedFile(dir, 4000));
+    ::kill(pid_t(server.processId()), SIGHUP);
+    ASSERT_TRUE(awaitMessage(server, "serving the new catalogue (4000 products)"))
+        << server.errorOutput().toStdString();
+    const std::vector<std::string> after = AnswersToEveryKind(server.port());
+
+    const ServerProcess fresh({u"--quiet"_s, u"--db"_s, target});
+    ASSERT_TRUE(fresh.started()) << fresh.banner().toStdString();
+    EXPECT_EQ(after, AnswersToEveryKind(fresh.port()));
+    EXPECT_NE(after, before);
+}
+
 TEST(ServerCluster, OneServerKilledBehindNginxFailsNoRequest) {
     PostgresProcess postgres;
     ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();

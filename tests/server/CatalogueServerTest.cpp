@@ -2,6 +2,7 @@
 #include "CodeList.h"
 #include "HttpFetch.h"
 #include "QtPrinters.h"
+#include "RawConnection.h"
 #include "SearchQuery.h"
 #include "ServerProcess.h"
 #include "ServiceAddress.h"
@@ -9,12 +10,16 @@
 #include "protocol/GridTable.h"
 #include "protocol/Service.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <memory>
 #include <optional>
@@ -440,6 +445,42 @@ TEST(CatalogueServerOptions, ASuffixFileIsReadOverTheBuiltInTableOrRefusedWithIt
     GridTable table;
     GridStream::Read(QString::fromUtf8(reply.body), table);
     EXPECT_EQ(brandsAndDesignations(table), everyBrand({u"6205-2RS"_s}));
+}
+
+TEST(CatalogueServerOptions, AnswersCarryTheDateAndRepeatedOnesComeFromTheCache) {
+    ServerProcess server(QStringList{});
+    ASSERT_TRUE(server.started()) << server.banner().toStdString();
+    const std::string target = "/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=1"
+                               "&Model=6205&InnerDia=0&OuterDia=0&Thickness=0";
+    // One connection, which one event loop serves from a cache of its own.
+    const QByteArray request =
+        QByteArray::fromStdString("GET " + target + " HTTP/1.1\r\nHost: x\r\n");
+    RawConnection connection(server.port());
+    connection.send(request + "\r\n" + request + "\r\n" + request + "Connection: close\r\n\r\n");
+    const QStringList answers =
+        QString::fromLatin1(connection.readAll()).split(u"HTTP/1.1 "_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(answers.size(), 3);
+    // An origin server with a clock says when it answered (RFC 9110, 6.6.1).
+    const QRegularExpression date(
+        u"\r\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), (\\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|"
+        "Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d) GMT\r\n\r\n"_s);
+    QStringList bodies;
+    for (const QString& answer : answers) {
+        const QRegularExpressionMatch match = date.match(answer);
+        ASSERT_TRUE(match.hasMatch()) << answer.left(300).toStdString();
+        QDateTime when = QLocale::c().toDateTime(match.captured(2), u"dd MMM yyyy HH:mm:ss"_s);
+        when.setTimeSpec(Qt::UTC);
+        ASSERT_TRUE(when.isValid()) << match.captured(2).toStdString();
+        EXPECT_LE(std::abs(when.secsTo(QDateTime::currentDateTimeUtc())), 5);
+        bodies << answer.section(u"\r\n\r\n"_s, 1);
+    }
+    EXPECT_EQ(bodies[1], bodies[0]);
+    EXPECT_EQ(bodies[2], bodies[0]);
+    ::kill(pid_t(server.processId()), SIGTERM);
+    EXPECT_EQ(server.exitCode(), 0);
+    EXPECT_TRUE(server.errorOutput().contains(
+        "catalogue-server: 2 of 3 GET requests answered from the cache (66.7%)"))
+        << server.errorOutput().toStdString();
 }
 
 TEST(CatalogueServerOptions, ASheetIsSentInTheCharsetItsHeaderNames) {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// An answer as it goes on the wire: a head for a connection that stays and
+// one for a connection that closes, each up to its Date line, then the body.
+// Made once, and then written as often as it is asked for.
+struct Answer {
+    Answer(int status, std::string_view contentType, QByteArray body);
+
+    int status = 0;
+    std::string keepAliveHead;
+    std::string closeHead;
+    QByteArray body;
+
+    std::size_t bytes() const {
+        return keepAliveHead.size() + closeHead.size() + std::size_t(body.size());
+    }
+};
+using SharedAnswer = std::shared_ptr<const Answer>;
+
+// The answers of one served catalogue kept whole, by their request's
+// target, up to a number of bytes; the oldest go first. A search's answer
+// costs a lookup where it cost a search, a body and a head. Used by one
+// thread.
+class AnswerCache {
+public:
+    explicit AnswerCache(std::size_t limit)
+        : limit_(limit) {}
+
+    // The answer kept for `target`, or null; counted as a hit or a miss.
+    SharedAnswer Find(std::string_view target);
+    // Keeps `answer` for `target`, unless it would take more than an eighth
+    // of the room; the oldest answers make room for it.
+    void Keep(std::string_view target, SharedAnswer answer);
+    void Clear();
+
+    std::size_t Bytes() const { return bytes_; }
+    std::size_t Count() const { return answers_.size(); }
+    std::uint64_t Hits() const { return hits_; }
+    std::uint64_t Misses() const { return misses_; }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+
+    const std::size_t limit_;
+    std::unordered_map<std::string, SharedAnswer, Hash, std::equal_to<>> answers_;
+    std::deque<std::string> order_;
+    std::size_t bytes_ = 0;
+    std::uint64_t hits_ = 0;
+    std::uint64_t misses_ = 0;
+};
