@@ -82,14 +82,60 @@ public:
         if (end < 0)
             end = body_.size();
         const QStringView line = body_.sliced(pos_, end - pos_);
-        pos_ = std::min(end + 2, body_.size());
+        skipLineEndAt(end);
         return line;
     }
+    void skipLineEndAt(qsizetype end) { pos_ = std::min(end + 2, body_.size()); }
 
 private:
     QStringView body_;
     qsizetype pos_ = 0;
 };
+
+// A cell line in its usual form, "column,row,text" with numbers of at most
+// nine digits and no sign, read in one pass. The rest go the general way.
+struct PlainCell {
+    int column = 0;
+    int row = 0;
+    qsizetype textBegin = 0;
+    qsizetype textEnd = 0;
+    bool encoded = false;
+};
+
+// The number at `at`, ending at a comma, which is passed.
+bool plainNumber(const char16_t*& at, const char16_t* end, int& value) {
+    const char16_t* const first = at;
+    const char16_t* const limit = std::min(end, at + 9);
+    unsigned number = 0;
+    for (; at < limit && unsigned(*at - u'0') <= 9; ++at)
+        number = number * 10 + unsigned(*at - u'0');
+    if (at == first || at == end || *at != u',')
+        return false;
+    ++at;
+    value = int(number);
+    return true;
+}
+
+bool readPlainCell(QStringView body, qsizetype lineStart, PlainCell& cell) {
+    const char16_t* const begin = body.utf16();
+    const char16_t* const end = begin + body.size();
+    const char16_t* at = begin + lineStart;
+    if (!plainNumber(at, end, cell.column) || !plainNumber(at, end, cell.row))
+        return false;
+    cell.textBegin = at - begin;
+    bool encoded = false;
+    for (; at < end; ++at) {
+        // Only control characters need a second look.
+        if (*at < u' ') {
+            if (*at == CR)
+                break;
+            encoded |= *at == EncodedLF;
+        }
+    }
+    cell.textEnd = at - begin;
+    cell.encoded = encoded;
+    return true;
+}
 
 // An encoded text keeps what stands before its first encoded CR, with LF and
 // U+0000 restored, since cells show one line.
@@ -144,7 +190,7 @@ void appendLineEnd(QString& out) {
 GridStreamError::GridStreamError(const QString& message)
     : std::runtime_error(message.toStdString()) {}
 
-void GridStream::Read(const QString& body, GridTable& table) {
+void GridStream::Read(const QString& body, GridTable& table, const CellRead& cellRead) {
     LineReader lines(body);
     if (lines.atEnd())
         return;
@@ -165,7 +211,26 @@ void GridStream::Read(const QString& body, GridTable& table) {
     const qsizetype expectedCells = std::min<qsizetype>(
         qsizetype(table.columnCount()) * table.rowCount(), (body.size() - lines.position()) / 6);
     GridTable::Loader loader(table, body, expectedCells);
+    const auto setCell = [&](int column, int row, qsizetype lineStart, QStringView text,
+                             bool encoded) {
+        if (encoded) {
+            const QString decoded = decodeCellText(text);
+            if (loader.setCell(column, row, lineStart, decoded) && cellRead && !decoded.isEmpty())
+                cellRead(column, row, decoded);
+        } else if (loader.setCellFromSource(column, row, lineStart) && cellRead
+                   && !text.isEmpty()) {
+            cellRead(column, row, text);
+        }
+    };
     while (!lines.atEnd()) {
+        const qsizetype lineStart = lines.position();
+        if (PlainCell plain; readPlainCell(body, lineStart, plain)) {
+            setCell(plain.column, plain.row, lineStart,
+                    QStringView(body).sliced(plain.textBegin, plain.textEnd - plain.textBegin),
+                    plain.encoded);
+            lines.skipLineEndAt(plain.textEnd);
+            continue;
+        }
         const QStringView line = lines.next();
         if (line.startsWith(u"cw")) {
             const Split width = splitAtComma(line.sliced(std::min<qsizetype>(3, line.size())));
@@ -187,10 +252,7 @@ void GridStream::Read(const QString& body, GridTable& table) {
         const int row = toInt(second.head);
 
         const QStringView text = second.tail;
-        if (text.contains(QChar(EncodedLF)))
-            loader.setCell(column, row, decodeCellText(text));
-        else
-            loader.setCellFromSource(column, row, text.data() - body.data(), text.size());
+        setCell(column, row, line.data() - body.data(), text, text.contains(QChar(EncodedLF)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 class GridTable;
@@ -19,10 +20,15 @@ public:
 // ended by CR LF.
 namespace GridStream {
 
+// Called with each cell with text that a body puts in the table, as it is
+// read; a cell that a later line replaces is reported too. The text is valid
+// during the call.
+using CellRead = std::function<void(int column, int row, QStringView text)>;
+
 // Reads `body` into `table`, which the caller has cleared. Throws
 // GridStreamError on a malformed number or column; cells read before the faulty
 // line stay in the table.
-void Read(const QString& body, GridTable& table);
+void Read(const QString& body, GridTable& table, const CellRead& cellRead = {});
 
 // The body that Read turns back into `table`: the size line, a width line for
 // every column, then every cell with text, row by row.

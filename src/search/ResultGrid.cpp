@@ -88,37 +88,64 @@ private:
     std::vector<int> advances_;
 };
 
-// The widest of many texts: estimated for all, measured for the widest few.
+// The widest of many texts of one column: estimated for all, measured for
+// the widest few. A candidate is kept by its row and measured as the table
+// holds it once all are read.
 class WidestText {
 public:
     static constexpr std::size_t Candidates = 8;
 
-    void add(QStringView text, int estimate) {
+    void add(int row, int estimate) {
         if (candidates_.size() == Candidates && estimate <= candidates_.front().first)
             return;
-        candidates_.emplace_back(estimate, text);
-        std::push_heap(candidates_.begin(), candidates_.end(), greater);
+        candidates_.emplace_back(estimate, row);
+        std::push_heap(candidates_.begin(), candidates_.end(), std::greater<>());
         if (candidates_.size() > Candidates) {
-            std::pop_heap(candidates_.begin(), candidates_.end(), greater);
+            std::pop_heap(candidates_.begin(), candidates_.end(), std::greater<>());
             candidates_.pop_back();
         }
     }
-    int width(const WidthMeter& meter) const {
+    int width(const GridTable& table, int column, const WidthMeter& meter) const {
         int widest = 0;
-        for (const auto& [estimate, text] : candidates_)
-            widest = std::max(widest, meter.exact(text));
+        for (const auto& [estimate, row] : candidates_)
+            widest = std::max(widest, meter.exact(table.cell(column, row)));
         return widest;
     }
 
 private:
-    static bool greater(const std::pair<int, QStringView>& a,
-                        const std::pair<int, QStringView>& b) {
-        return a.first > b.first;
-    }
-    std::vector<std::pair<int, QStringView>> candidates_;
+    std::vector<std::pair<int, int>> candidates_;
 };
 
 } // namespace
+
+// The widest texts of each column of a result, gathered as its cells are
+// read, while each text is at hand.
+class ResultGrid::ColumnTexts {
+public:
+    ColumnTexts(const QFont& cellFont, const QFont& fixedFont)
+        : cells(cellFont)
+        , fixed(fixedFont) {}
+
+    void add(const GridTable& table, int column, int row, QStringView text) {
+        if (std::size_t(column) >= widest_.size())
+            widest_.resize(std::size_t(column) + 1);
+        const bool isFixed = row < table.fixedRows() || column < table.fixedColumns();
+        widest_[std::size_t(column)].add(row, (isFixed ? fixed : cells).estimate(text));
+    }
+    int width(const GridTable& table, int column) const {
+        // The fixed column's texts are bold.
+        const WidthMeter& meter = column < table.fixedColumns() ? fixed : cells;
+        return std::size_t(column) < widest_.size()
+                   ? widest_[std::size_t(column)].width(table, column, meter)
+                   : 0;
+    }
+
+    WidthMeter cells;
+    WidthMeter fixed;
+
+private:
+    std::vector<WidestText> widest_;
+};
 
 ResultGrid::ResultGrid(QWidget* parent)
     : QTableView(parent)
@@ -177,8 +204,9 @@ ResultGrid::~ResultGrid() = default;
 
 void ResultGrid::LoadResult(const QString& body) {
     setUpdatesEnabled(false);
-    const auto resume = qScopeGuard([this] {
-        sizeToContent();
+    ColumnTexts texts(font(), horizontalHeader()->font());
+    const auto resume = qScopeGuard([this, &texts] {
+        sizeToContent(texts);
         applyLayout();
         if (model_->rowCount() > 0)
             setCurrentIndex(model_->index(0, 0));
@@ -191,7 +219,10 @@ void ResultGrid::LoadResult(const QString& body) {
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     }
     model_->clearCells();
-    model_->load(body);
+    const GridTable& table = model_->table();
+    model_->load(body, [&texts, &table](int column, int row, QStringView text) {
+        texts.add(table, column, row, text);
+    });
 }
 
 void ResultGrid::StretchColumnsToWidth() {
@@ -237,10 +268,11 @@ QString ResultGrid::DisplayedText(int column, int row) const {
 int ResultGrid::ProductRowCount() const {
     const GridTable& table = model_->table();
     int rows = 0;
-    table.forEachCell([&rows, &table](int column, int row, QStringView) {
-        if (column == Protocol::ProductId && row >= table.fixedRows())
-            ++rows;
-    });
+    table.forEachCellIn([](int column) { return column == Protocol::ProductId; },
+                        [&rows, &table](int, int row, QStringView) {
+                            if (row >= table.fixedRows())
+                                ++rows;
+                        });
     return rows;
 }
 
@@ -280,34 +312,27 @@ void ResultGrid::applyLayout() {
     verticalHeader()->setDefaultSectionSize(rowHeight_);
 }
 
-void ResultGrid::sizeToContent() {
+void ResultGrid::sizeToContent(const ColumnTexts& texts) {
     const GridTable& table = model_->table();
-    WidthMeter cells(font());
-    WidthMeter fixed(horizontalHeader()->font());
-    std::vector<WidestText> widest(std::size_t(table.columnCount()));
-    table.forEachCell([&](int column, int row, QStringView text) {
-        const bool isFixed = row < table.fixedRows() || column < table.fixedColumns();
-        widest[std::size_t(column)].add(text, (isFixed ? fixed : cells).estimate(text));
-    });
     const int indicatorRoom = sortIndicatorRoom();
     for (int column = 0; column < table.columnCount(); ++column) {
         const bool isFixed = column < table.fixedColumns();
-        // A fixed row's text is bold, so it is measured in the fixed font too.
-        int textWidth = widest[std::size_t(column)].width(isFixed ? fixed : cells);
-        // A header's text keeps clear of the sort indicator at its right.
+        int textWidth = texts.width(table, column);
+        // A header's text is bold and keeps clear of the sort indicator at its
+        // right.
         if (const QStringView header = table.fixedRows() ? table.cell(column, 0) : QStringView();
             !isFixed && !header.isEmpty())
-            textWidth = std::max(textWidth, fixed.exact(header) + indicatorRoom);
+            textWidth = std::max(textWidth, texts.fixed.exact(header) + indicatorRoom);
         const int width = textWidth + Padding + TextOffset;
         if (isFixed)
             verticalHeader()->setFixedWidth(width);
         else
             horizontalHeader()->resizeSection(column - table.fixedColumns(), width);
     }
-    rowHeight_ =
-        std::max(rowHeight_, std::max(cells.height(), fixed.height()) + Padding + TextOffset);
+    rowHeight_ = std::max(rowHeight_, std::max(texts.cells.height(), texts.fixed.height()) + Padding
+                                          + TextOffset);
     if (table.fixedRows())
-        headerHeight_ = std::max(headerHeight_, fixed.height() + Padding + TextOffset);
+        headerHeight_ = std::max(headerHeight_, texts.fixed.height() + Padding + TextOffset);
 }
 
 bool ResultGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -59,7 +59,9 @@ private:
     // Keeps a header double-click from sorting; true for an event it takes.
     bool headerMouseEvent(const QEvent* event);
     void applyLayout();
-    void sizeToContent();
+    class ColumnTexts;
+    // Fits the columns to the widest texts read into them.
+    void sizeToContent(const ColumnTexts& texts);
     // The width a header's sort indicator takes at its right.
     int sortIndicatorRoom() const;
 

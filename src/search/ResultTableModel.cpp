@@ -1,7 +1,6 @@
 #include "ResultTableModel.h"
 
 #include "RowOrder.h"
-#include "protocol/GridStream.h"
 #include "protocol/Service.h"
 
 #include <QScopeGuard>
@@ -16,12 +15,12 @@ void ResultTableModel::clearCells() {
     endResetModel();
 }
 
-void ResultTableModel::load(const QString& body) {
+void ResultTableModel::load(const QString& body, const GridStream::CellRead& cellRead) {
     beginResetModel();
     // The model is reset also when reading fails half-way.
     const auto end = qScopeGuard([this] { endResetModel(); });
     restoreLoadedOrder();
-    GridStream::Read(body, table_);
+    GridStream::Read(body, table_, cellRead);
 }
 
 QString ResultTableModel::cellText(int column, int row) const {

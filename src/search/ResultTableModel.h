@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/GridStream.h"
 #include "protocol/GridTable.h"
 
 #include <QAbstractTableModel>
@@ -25,9 +26,10 @@ public:
     void clearCells();
     // Whether any cell, fixed ones included, holds text.
     bool hasText() const { return table_.hasText(); }
-    // Reads a grid stream body into the cleared table. Throws GridStreamError;
-    // what was read before the fault stays.
-    void load(const QString& body);
+    // Reads a grid stream body into the cleared table, telling `cellRead` of
+    // each cell as it is read. Throws GridStreamError; what was read before
+    // the fault stays.
+    void load(const QString& body, const GridStream::CellRead& cellRead = {});
 
     // The text the grid shows in a cell, fixed cells included, in the rows'
     // displayed order; grid coordinates count the fixed row and column.

@@ -143,6 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  1,
                  {u"h|"_s, u"r|"_s, u"|y"_s}},
+        ReadCase{"NumbersWithSignsAndLeadingZeros",
+                 u"3,3\r\n+1,01,a\r\n0000000002,+1,b\r\n1,000000002,c\r\n"_s,
+                 3,
+                 3,
+                 1,
+                 1,
+                 {u"||"_s, u"|a|b"_s, u"|c|"_s}},
+        ReadCase{"LaterLineWinsOverAnEncodedOneAndBack",
+                 u"2,3\r\n1,1,a\b\r\n1,1,plain\r\n1,2,plain\r\n1,2,x\by\r\n"_s,
+                 2,
+                 3,
+                 1,
+                 1,
+                 {u"|"_s, u"|plain"_s, u"|x\ny"_s}},
         ReadCase{"CellsOutsideAreDropped",
                  u"2,2\r\n2,0,x\r\n0,2,x\r\n-1,0,x\r\n0,-1,x\r\n1,1,in\r\n"_s,
                  2,
@@ -278,6 +292,19 @@ TEST(GridStream, ClearEmptiesCellsAndKeepsCounts) {
     table.clear();
     GridStream::Read(QString(), table);
     EXPECT_EQ(rowsOf(table), (QStringList{u"||"_s, u"||"_s}));
+}
+
+TEST(GridStream, TellsOfEachCellWithTextAsItIsRead) {
+    // Outside cells and empty texts are not told of; an encoded text is told
+    // as decoded, a replaced cell as often as a line sets it.
+    GridTable table;
+    QStringList told;
+    GridStream::Read(u"3,2\r\n0,0,h\r\n5,1,outside\r\n1,1,\r\n2,1,a\bb\r\n1,1,x\r\n1,1,y\r\n"_s,
+                     table, [&told](int column, int row, QStringView text) {
+                         told << u"%1,%2,%3"_s.arg(column).arg(row).arg(text);
+                     });
+    EXPECT_EQ(told, (QStringList{u"0,0,h"_s, u"2,1,a\nb"_s, u"1,1,x"_s, u"1,1,y"_s}));
+    EXPECT_EQ(rowsOf(table), (QStringList{u"h||"_s, u"|y|a\nb"_s}));
 }
 
 TEST(GridStream, CellsOutliveTheBodyTheyWereReadFrom) {

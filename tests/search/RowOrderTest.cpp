@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <random>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -94,6 +97,34 @@ TEST(RowOrder, ColumnsWithoutNumbersSortByText) {
         EXPECT_EQ(sorted(table, 2, Qt::DescendingOrder),
                   (std::vector(expected.rbegin(), expected.rend())));
     }
+}
+
+TEST(RowOrder, SortingAgreesWithTheNaturalComparison) {
+    // Texts built from pieces that meet at every boundary the comparison
+    // knows: digit runs with and without leading zeros, case, characters on
+    // either side of the digits, letters beyond ASCII.
+    const QString pieces[] = {u"0"_s,   u"00"_s, u"7"_s,  u"62"_s, u"05"_s, u"2RS"_s,
+                              u"2rs"_s, u"Z"_s,  u"z"_s,  u"-"_s,  u"/"_s,  u":"_s,
+                              u"."_s,   u" "_s,  u"轴"_s, u"E"_s,  u""_s};
+    std::mt19937 random(31);
+    GridTable table;
+    table.setColumnCount(3);
+    table.setRowCount(2001);
+    std::vector<QString> texts;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        QString text;
+        for (int piece = int(random() % 5); piece >= 0; --piece)
+            text += pieces[random() % std::size(pieces)];
+        table.setCell(1, row, QString::number(row));
+        table.setCell(2, row, row == 1 ? u"x1"_s : text);
+        texts.push_back(table.cell(2, row).toString());
+    }
+    std::vector<int> expected(texts.size());
+    std::iota(expected.begin(), expected.end(), 1);
+    std::stable_sort(expected.begin(), expected.end(), [&texts](int a, int b) {
+        return RowOrder::NaturalCompare(texts[std::size_t(a - 1)], texts[std::size_t(b - 1)]) < 0;
+    });
+    EXPECT_EQ(sorted(table, 2, Qt::AscendingOrder), expected);
 }
 
 TEST(RowOrder, TablesWithoutRowsOrWithoutAHeaderRow) {
