@@ -8,8 +8,20 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace {
+
+// Sets what the application object must find set when it is made, and passes
+// `argc` on to it: the browser engine, loaded with the first data sheet, draws
+// in OpenGL contexts that it shares with the application.
+int& beforeTheApplication(int& argc) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return argc;
+}
+
+} // namespace
+
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
+    : QApplication(beforeTheApplication(argc), argv)
     , Title(applicationName()) {
     // The resources live in a static library, whose initialiser nothing else
     // would pull in.

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QWebEnginePage>
 
 #include <memory>
 #include <stdexcept>
@@ -39,7 +38,7 @@ TFrameProduct::TFrameProduct(QWidget* owner, QString productId)
     connect(WebBrowser, &ProductBrowser::ProductLinkClicked, this, &Page::ProductRequested);
     connect(WebBrowser, &ProductBrowser::DocumentReady, this, &Page::DescriptionChanged);
     // A page process that dies takes its print with it; the next one may go.
-    connect(WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
+    connect(WebBrowser, &ProductBrowser::PageProcessEnded, this, [this] {
         if (printJob_) {
             printJob_ = 0;
             printer_.reset();
@@ -50,7 +49,7 @@ TFrameProduct::TFrameProduct(QWidget* owner, QString productId)
 TFrameProduct::~TFrameProduct() = default;
 
 void TFrameProduct::LoadProduct(const QString& productId) {
-    WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
+    WebBrowser->Clear();
     new TThreadProduct(Handle(), productId);
 }
 
@@ -97,7 +96,7 @@ void TFrameProduct::resizeEvent(QResizeEvent* event) {
 }
 
 QString TFrameProduct::Description() const {
-    return CanPrint() ? WebBrowser->title() : QString();
+    return CanPrint() ? WebBrowser->Title() : QString();
 }
 
 void TFrameProduct::ShowData(const QString& html) {
@@ -119,7 +118,7 @@ void TFrameProduct::PrintWithDialog() {
         return;
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer_->setPageLayout(SheetPageLayout());
-    printer_->setDocName(WebBrowser->title());
+    printer_->setDocName(WebBrowser->Title());
     QPrintDialog dialog(printer_.get(), this);
     if (Modality::Exec(dialog) != QDialog::Accepted) {
         printer_.reset();
@@ -138,7 +137,7 @@ void TFrameProduct::PrintAndWait(QPrinter* printer) {
         if (loop)
             loop->quit();
     };
-    connect(WebBrowser->page(), &QWebEnginePage::renderProcessTerminated, &printing, finish);
+    connect(WebBrowser, &ProductBrowser::PageProcessEnded, &printing, finish);
     printOn(*printer, finish);
     if (!*finished)
         printing.exec();
@@ -151,7 +150,8 @@ void TFrameProduct::printOn(QPrinter& printer, std::function<void()> done) {
     // printer takes it as it is, text and drawing, a preview as pictures.
     const quint64 job = ++lastPrintJob_;
     printJob_ = job;
-    WebBrowser->page()->printToPdf(
+    WebBrowser->PrintToPdf(
+        standardLayout(printer), printer.pageRanges(),
         [self = QPointer(this), &printer, job, done = std::move(done)](const QByteArray& pdf) {
             if (!self || self->printJob_ != job)
                 return;
@@ -167,12 +167,11 @@ void TFrameProduct::printOn(QPrinter& printer, std::function<void()> done) {
                 ShowError(error);
             }
             done();
-        },
-        standardLayout(printer), printer.pageRanges());
+        });
 }
 
 void TFrameProduct::PrintToPdf(std::function<void(const QByteArray&)> done) {
-    WebBrowser->page()->printToPdf(std::move(done), SheetPageLayout());
+    WebBrowser->PrintToPdf(SheetPageLayout(), {}, std::move(done));
 }
 
 Page* NewProductPage(const QString& productId, QWidget* owner) {

@@ -7,6 +7,9 @@
 #include "PageControl.h"
 #include "ServerProcess.h"
 
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,10 +63,15 @@ protected:
         pages().SetActivePage(pages().Pages().last());
         return lastProduct();
     }
+    // The engine's view and page behind a product page's browser.
+    static QWebEngineView* sheetView(TFrameProduct* frame) {
+        return frame->WebBrowser->findChild<QWebEngineView*>();
+    }
+    static QWebEnginePage* sheetPage(TFrameProduct* frame) { return sheetView(frame)->page(); }
     static QString html(TFrameProduct* frame) {
         QString text;
         bool done = false;
-        frame->WebBrowser->page()->toHtml([&](const QString& result) {
+        sheetPage(frame)->toHtml([&](const QString& result) {
             text = result;
             done = true;
         });

@@ -55,9 +55,7 @@ TEST_F(ProductPage, ShowDetailsOpensTheSelectedProductAtTheEnd) {
     EXPECT_FALSE(product->isEnabled());
     EXPECT_FALSE(product->pLoading->isHidden());
     EXPECT_TRUE(DrawnInWindowText(*product->lbLoading));
-    EXPECT_EQ(product->contextMenuPolicy() == Qt::NoContextMenu
-                  || product->WebBrowser->contextMenuPolicy() == Qt::NoContextMenu,
-              true);
+    EXPECT_EQ(sheetView(product)->contextMenuPolicy(), Qt::NoContextMenu);
 
     ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
     EXPECT_TRUE(product->isEnabled());
@@ -164,7 +162,7 @@ TEST_F(ProductPage, ALinkToAnotherProductOpensItAsShowDetailsDoes) {
                               .captured(1);
     ASSERT_FALSE(other.isEmpty());
     const qsizetype pages_ = pages().Pages().size();
-    product->WebBrowser->page()->runJavaScript(u"document.querySelector('a').click()"_s);
+    sheetPage(product)->runJavaScript(u"document.querySelector('a').click()"_s);
     ASSERT_TRUE(waitFor([&] { return pages().Pages().size() == pages_ + 1; }));
     EXPECT_EQ(pages().Pages().last()->Caption, designation + u" 信息"_s);
     EXPECT_EQ(pages().ActivePage(), pages().Pages()[pages_ - 1]);
@@ -196,7 +194,7 @@ TEST_F(ProductPage, ClosedTabLetsGoOfItsBrowserAndStillTakesItsNotices) {
     EXPECT_TRUE(
         slow.requests()[0].startsWith("GET /Parvik.html?T=Product&ID=" + id.toUtf8() + " "));
     pages().SetActivePage(pages().Pages().last());
-    const QPointer<QWebEnginePage> browserPage = product->WebBrowser->page();
+    const QPointer<QWebEnginePage> browserPage = sheetPage(product);
     pages().CloseActivePage();
     EXPECT_TRUE(waitFor([&] { return browserPage.isNull(); }));
     EXPECT_TRUE(product->findChildren<QWidget*>().isEmpty());
@@ -349,7 +347,7 @@ TEST_F(ProductPage, OnPaperTheCalculatorIsItsLastResultOrNothing) {
 
     // A result: printed as text, the boxes still left out.
     bool typed = false;
-    product->WebBrowser->page()->runJavaScript(
+    sheetPage(product)->runJavaScript(
         u"var load = document.getElementById('load'), speed = document.getElementById('speed');"
         "load.value = '2'; speed.value = '1500';"
         "load.dispatchEvent(new Event('input')); true"_s,
