@@ -16,7 +16,6 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
-#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -176,9 +175,9 @@ struct Drain {
     std::function<void()> done;
 };
 
-// An event loop, the connections it accepts and serves, which only its
-// thread touches, and what it keeps for them: the catalogue it serves from,
-// its answers, the Date of this second. The connections go before the rest.
+// An event loop, the connections it serves, which only its thread touches,
+// and what it keeps for them: the catalogue it serves from, its answers, the
+// Date of this second. The connections go before the rest.
 struct Loop {
     Loop(const ServedCatalogue& catalogue, std::size_t cacheBytes)
         : served(catalogue)
@@ -197,33 +196,32 @@ struct Loop {
     }
 
     asio::io_context context{1};
-    std::optional<tcp::acceptor> acceptor;
     asio::steady_timer tick{context};
     const ServedCatalogue& served;
     std::shared_ptr<const CatalogueService> service;
     std::uint64_t generation = 0;
     AnswerCache cache;
     std::string date;
-    // An accept that failed waits for the next tick.
-    bool acceptPaused = false;
     std::unordered_set<Session*> sessions;
+    // Its connections, counted from when they are handed to it.
+    std::atomic<int> open{0};
 };
 
 // One connection: reads a request, answers it, and reads the next while the
 // client keeps the connection. While the server drains, an answer says that
 // it closes the connection, and a connection waiting for its next request
-// closes. The loop's tick closes a connection idle too long.
+// closes. The loop's tick closes a connection idle too long. It is counted,
+// in its loop and in the drain, by the acceptor that hands it over.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, bool log, Loop& loop, Drain& drain)
         : socket_(std::move(socket))
         , log_(log)
         , loop_(loop)
-        , drain_(drain) {
-        ++drain_.open;
-    }
+        , drain_(drain) {}
     ~Session() {
         loop_.sessions.erase(this);
+        --loop_.open;
         if (--drain_.open == 0 && drain_.draining)
             drain_.done();
     }
@@ -387,16 +385,16 @@ public:
     }
 
     void run(int threads, std::chrono::seconds drainLimit) {
-        // Every loop accepts and serves connections of its own, on one
-        // listening socket.
         const int count = std::max(threads, 1);
         std::vector<std::unique_ptr<Loop>> loops;
         for (int i = 0; i < count; ++i) {
             loops.push_back(std::make_unique<Loop>(served_, options_.answerCacheBytes / count));
-            Loop& loop = *loops.back();
-            loop.acceptor.emplace(loop.context, protocol_, i == 0 ? listening_ : ::dup(listening_));
-            loop.date = dateLine(std::time(nullptr));
+            loops.back()->date = dateLine(std::time(nullptr));
         }
+        // The first loop accepts, and hands each connection to the loop that
+        // has the fewest: loops that accepted on their own took a burst of
+        // connections unevenly, one loop busy while another idled.
+        acceptor_.emplace(loops.front()->context, protocol_, listening_);
         asio::io_context control{1};
         asio::signal_set signals(control, SIGINT, SIGTERM);
         asio::steady_timer limit(control);
@@ -417,10 +415,9 @@ public:
             if (!error)
                 onSignal(loops, signals, limit, drainLimit, stop);
         });
-        for (const auto& loop : loops) {
-            accept(*loop);
+        accept(loops);
+        for (const auto& loop : loops)
             tick(*loop);
-        }
         std::vector<std::thread> running;
         for (const auto& loop : loops)
             running.emplace_back([&loop] { runLogged(loop->context); });
@@ -433,13 +430,14 @@ public:
         // loops stand; connections cut at the end go with their loops, and
         // end nothing.
         drain_.done = [] {};
+        beast::error_code ignored;
+        acceptor_->close(ignored);
         for (const auto& loop : loops) {
-            beast::error_code ignored;
-            loop->acceptor->close(ignored);
             loop->tick.cancel();
             loop->context.restart();
             loop->context.poll();
         }
+        acceptor_.reset();
         loops.clear();
     }
 
@@ -449,10 +447,12 @@ private:
                   const std::function<void()> stop) {
         ServiceManager::Stopping();
         drain_.draining = true;
+        asio::post(loops.front()->context, [this] {
+            beast::error_code ignored;
+            acceptor_->close(ignored);
+        });
         for (const auto& loop : loops) {
             asio::post(loop->context, [&loop = *loop] {
-                beast::error_code ignored;
-                loop.acceptor->close(ignored);
                 for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
                     session->closeIfIdle();
             });
@@ -475,31 +475,39 @@ private:
         });
     }
 
-    void accept(Loop& loop) {
-        loop.acceptor->async_accept(
-            loop.context, [this, &loop](beast::error_code error, tcp::socket socket) {
-                if (!loop.acceptor->is_open())
-                    return;
-                if (error) {
-                    // Out of descriptors or memory: try again on the next tick
-                    // rather than spin.
-                    if (options_.log)
-                        std::fprintf(stderr, "catalogue-server: cannot accept: %s\n",
-                                     error.message().c_str());
-                    loop.acceptPaused = true;
-                    return;
-                }
-                // Responses leave in one write; no delay waiting for more.
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                socket.set_option(asio::socket_base::send_buffer_size(SendBufferBytes), ignored);
+    // Accepts the next connection into the loop with the fewest.
+    void accept(const std::vector<std::unique_ptr<Loop>>& loops) {
+        Loop& loop =
+            **std::min_element(loops.begin(), loops.end(),
+                               [](const auto& a, const auto& b) { return a->open < b->open; });
+        acceptor_->async_accept(loop.context, [this, &loops, &loop](beast::error_code error,
+                                                                    tcp::socket socket) {
+            if (!acceptor_->is_open())
+                return;
+            if (error) {
+                // Out of descriptors or memory: try again on the next tick
+                // rather than spin.
+                if (options_.log)
+                    std::fprintf(stderr, "catalogue-server: cannot accept: %s\n",
+                                 error.message().c_str());
+                acceptPaused_ = [this, &loops] { accept(loops); };
+                return;
+            }
+            // Responses leave in one write; no delay waiting for more.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            socket.set_option(asio::socket_base::send_buffer_size(SendBufferBytes), ignored);
+            ++loop.open;
+            ++drain_.open;
+            asio::post(loop.context, [this, &loop, socket = std::move(socket)]() mutable {
                 std::make_shared<Session>(std::move(socket), options_.log, loop, drain_)->start();
-                accept(loop);
             });
+            accept(loops);
+        });
     }
 
     // Once a second: the Date of the new second, the idle connections
-    // closed, an accept that failed tried again.
+    // closed; on the accepting loop, an accept that failed tried again.
     void tick(Loop& loop) {
         loop.tick.expires_after(Tick);
         loop.tick.async_wait([this, &loop](const beast::error_code& error) {
@@ -509,8 +517,9 @@ private:
             const Clock::time_point now = Clock::now();
             for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
                 session->sweep(now);
-            if (std::exchange(loop.acceptPaused, false) && loop.acceptor->is_open())
-                accept(loop);
+            if (acceptPaused_ && &loop.context == &acceptor_->get_executor().context()
+                && acceptor_->is_open())
+                std::exchange(acceptPaused_, nullptr)();
             tick(loop);
         });
     }
@@ -548,6 +557,9 @@ private:
     const Options options_;
     tcp protocol_ = tcp::v4();
     int listening_ = -1;
+    std::optional<tcp::acceptor> acceptor_;
+    // The accept to try again after a failure; the accepting loop's alone.
+    std::function<void()> acceptPaused_;
     Drain drain_;
 };
 
