@@ -1,4 +1,5 @@
-#include "CatalogueService.h"
+#include "sample/SampleCatalogue.h"
+#include "service/CatalogueService.h"
 
 #include <benchmark/benchmark.h>
 
@@ -6,14 +7,14 @@ namespace {
 
 // The service's own cost of a request, without HTTP: the sample catalogue.
 const CatalogueService& service() {
-    static const CatalogueService instance(CatalogueContents::Sample(), {});
+    static const CatalogueService instance(SampleCatalogue::Contents(), {});
     return instance;
 }
 
 // A generated catalogue of a million products, whose designations carry
 // clearance and tolerance suffixes.
 const CatalogueService& million() {
-    static const CatalogueService instance(CatalogueContents::Sample(1'000'000), {});
+    static const CatalogueService instance(SampleCatalogue::Contents(1'000'000), {});
     return instance;
 }
 

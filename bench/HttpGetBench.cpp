@@ -1,4 +1,4 @@
-#include "T_httpgetthread.h"
+#include "net/T_httpgetthread.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

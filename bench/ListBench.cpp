@@ -2,10 +2,10 @@
 // catalogue-server on loopback, beside the same designations searched one by
 // one over one keep-alive connection.
 
-#include "ListReader.h"
-#include "ListTableModel.h"
-#include "ServiceAddress.h"
-#include "T_httpgetthread.h"
+#include "lists/ListReader.h"
+#include "lists/ListTableModel.h"
+#include "net/ServiceAddress.h"
+#include "net/T_httpgetthread.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "ResultGrid.h"
 #include "SampleResult.h"
 #include "protocol/GridStream.h"
 #include "protocol/GridTable.h"
+#include "search/ResultGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 // products, never crashes; what it lists, written out and read again, is
 // the same catalogue.
 
-#include "CatalogueCsv.h"
+#include "exchange/CatalogueCsv.h"
 
 #include <cstddef>
 #include <cstdint>

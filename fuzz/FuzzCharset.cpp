@@ -1,7 +1,7 @@
 // Charset decoding of any body under any Content-Type: the first line of the
 // input is the header value, the rest the body.
 
-#include "CharsetDecoder.h"
+#include "net/CharsetDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

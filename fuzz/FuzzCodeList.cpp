@@ -1,6 +1,6 @@
 // The code-list text form: any text parses, and what is written parses again.
 
-#include "CodeList.h"
+#include "app/CodeList.h"
 
 #include <cstddef>
 #include <cstdint>

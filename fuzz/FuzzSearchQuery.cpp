@@ -1,8 +1,8 @@
 // Query building and the number rule on any template and field texts: no
 // crash, and every number the rule accepts is a fixed point of the rule.
 
-#include "SearchQuery.h"
 #include "protocol/NumberRule.h"
+#include "search/SearchQuery.h"
 
 #include <QStringList>
 

@@ -3,15 +3,16 @@
 // service behind it. Every complete request gets one HTTP/1.1 response with
 // a status below 500, and nothing crashes.
 
-#include "CatalogueService.h"
-#include "HttpServer.h"
+#include "http/HttpServer.h"
+#include "sample/SampleCatalogue.h"
+#include "service/CatalogueService.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const CatalogueService service(CatalogueContents::Sample(), {.maxRows = 200});
+    static const CatalogueService service(SampleCatalogue::Contents(), {.maxRows = 200});
     const std::string answer =
         AnswerRequest(service, std::string_view(reinterpret_cast<const char*>(data), size));
     if (answer.empty())

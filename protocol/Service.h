@@ -42,11 +42,16 @@ struct SearchParameter {
     QStringView placeholder;
 };
 
+// Which of a product's designations the typed one is matched against; the
+// numbers are the values of the "ModelType" code list and parameter.
+enum class DesignationKind { Any = 1, New = 2, Old = 3, Brand = 4 };
+
 // The parameters of a search. A client fills the template's placeholders,
 // matching case.
 namespace SearchParameters {
 inline constexpr SearchParameter BrandId{u"BrandID", u"$BrandID$"};
 inline constexpr SearchParameter TypeId{u"TypeID", u"$ProductTypeID$"};
+// The designation kind, a DesignationKind's number.
 inline constexpr SearchParameter ModelType{u"ModelType", u"$ModelType$"};
 // The designation typed.
 inline constexpr SearchParameter Model{u"Model", u"$Model$"};

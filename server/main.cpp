@@ -1,15 +1,16 @@
 // catalogue-server: the catalogue service page, its catalogue kept in an
 // SQLite file or a PostgreSQL database; imports and exports catalogues as CSV.
 
-#include "CatalogueCsv.h"
-#include "CatalogueReloader.h"
-#include "CatalogueService.h"
-#include "CatalogueStore.h"
-#include "HttpServer.h"
-#include "ServedCatalogue.h"
-#include "ServiceManager.h"
+#include "exchange/CatalogueCsv.h"
+#include "http/HttpServer.h"
 #include "protocol/Service.h"
+#include "sample/SampleCatalogue.h"
+#include "service/CatalogueReloader.h"
+#include "service/CatalogueService.h"
+#include "service/ServedCatalogue.h"
+#include "service/ServiceManager.h"
 #include "spreadsheet/XlsxReader.h"
+#include "store/CatalogueDatabase.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -54,14 +55,14 @@ int numberOption(const QCommandLineParser& parser, const QString& name, int fall
 
 // The store's catalogue; a store that holds none is first given the sample,
 // or `generated` synthetic products.
-CatalogueContents served(CatalogueStore& store, int generated) {
+CatalogueContents served(CatalogueDatabase& store, int generated) {
     if (std::optional<CatalogueContents> contents = store.Read())
         return std::move(*contents);
     store.Write([generated](const std::optional<CatalogueContents>& current)
                     -> std::optional<CatalogueContents> {
         if (current)
             return std::nullopt; // another server filled it first
-        return CatalogueContents::Sample(generated);
+        return SampleCatalogue::Contents(generated);
     });
     if (std::optional<CatalogueContents> contents = store.Read())
         return std::move(*contents);
@@ -93,7 +94,7 @@ std::optional<CatalogueCsv::Listing> listingOf(const QString& path) {
     return CatalogueCsv::Read(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
-int importFile(CatalogueStore& store, const QString& path) {
+int importFile(CatalogueDatabase& store, const QString& path) {
     const std::optional<CatalogueCsv::Listing> read = listingOf(path);
     if (!read)
         return 1;
@@ -236,16 +237,16 @@ int main(int argc, char** argv) {
     if (importing && !stored)
         usageError("--import needs --db, the catalogue to replace");
 
-    std::unique_ptr<CatalogueStore> store;
-    std::unique_ptr<CatalogueStore::ChangeFeed> changes;
+    std::unique_ptr<CatalogueDatabase> store;
+    std::unique_ptr<CatalogueDatabase::ChangeFeed> changes;
     std::optional<CatalogueContents> contents;
     try {
         if (stored)
-            store = CatalogueStore::Open(parser.value(QStringLiteral("db")).toStdString());
+            store = CatalogueDatabase::Open(parser.value(QStringLiteral("db")).toStdString());
         if (importing)
             return importFile(*store, parser.value(QStringLiteral("import")));
         if (exporting) {
-            contents = store ? store->Read() : CatalogueContents::Sample(generated);
+            contents = store ? store->Read() : SampleCatalogue::Contents(generated);
             if (!contents)
                 throw std::runtime_error(qPrintable(parser.value(QStringLiteral("db"))
                                                     + QStringLiteral(" holds no catalogue")));
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
             changes = store->Watch();
             contents = served(*store, generated);
         } else {
-            contents = CatalogueContents::Sample(generated);
+            contents = SampleCatalogue::Contents(generated);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catalogue-server: %s\n", e.what());

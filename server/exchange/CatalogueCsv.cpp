@@ -1,8 +1,8 @@
 #include "CatalogueCsv.h"
 
-#include "AsciiFold.h"
 #include "CsvReader.h"
-#include "NumberText.h"
+#include "model/AsciiFold.h"
+#include "model/NumberText.h"
 #include "spreadsheet/TextFile.h"
 
 #include <QHash>

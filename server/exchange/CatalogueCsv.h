@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogueContents.h"
+#include "model/CatalogueContents.h"
 
 #include <QByteArray>
 #include <QStringList>

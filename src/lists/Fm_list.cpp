@@ -1,12 +1,12 @@
 #include "Fm_list.h"
 
-#include "Application.h"
-#include "DelimitedText.h"
-#include "Fonts.h"
-#include "MessageService.h"
-#include "Modality.h"
-#include "ServiceAddress.h"
-#include "TablePrintout.h"
+#include "app/Application.h"
+#include "app/Fonts.h"
+#include "app/MessageService.h"
+#include "app/Modality.h"
+#include "net/ServiceAddress.h"
+#include "page/TablePrintout.h"
+#include "search/DelimitedText.h"
 #include "spreadsheet/XlsxWriter.h"
 
 #include <QClipboard>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Catalogue.h"
 #include "ListTableModel.h"
-#include "Page.h"
-#include "TablePrintout.h"
-#include "TaskThread.h"
+#include "app/Catalogue.h"
+#include "net/TaskThread.h"
+#include "page/Page.h"
+#include "page/TablePrintout.h"
 #include "ui_Fm_list.h"
 
 class QPrinter;

@@ -1,8 +1,8 @@
 #include "F_about.h"
 
-#include "BuildConfig.h"
-#include "Fonts.h"
 #include "Skin.h"
+#include "app/Fonts.h"
+#include "config/BuildConfig.h"
 
 #include <QDesktopServices>
 #include <QGraphicsDropShadowEffect>

@@ -1,17 +1,17 @@
 #include "F_main.h"
 
-#include "Application.h"
-#include "BuildConfig.h"
 #include "F_about.h"
-#include "Fm_list.h"
-#include "Fm_product.h"
-#include "Fm_search.h"
-#include "Fonts.h"
-#include "MessageService.h"
-#include "Modality.h"
 #include "PageControl.h"
 #include "Skin.h"
 #include "TabStamp.h"
+#include "app/Application.h"
+#include "app/Fonts.h"
+#include "app/MessageService.h"
+#include "app/Modality.h"
+#include "config/BuildConfig.h"
+#include "lists/Fm_list.h"
+#include "product/Fm_product.h"
+#include "search/Fm_search.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -218,50 +218,50 @@ void TFormMain::addCataloguePage(const QString& caption,
         ShowError(std::out_of_range("no catalogue to search"));
         return;
     }
-    TTabSheet* const page = newTabSheet(caption);
-    addPage(page, newPage(*catalogue_, page));
+    TTabSheet* const sheet = newTabSheet(caption);
+    addPage(sheet, newPage(*catalogue_, sheet));
     PageControl->repaint();
     Skin::ApplyAdapter(this);
 }
 
 void TFormMain::mmFindClick() {
-    if (Page* const frame = activeFrame())
-        frame->FindDesignation();
+    if (Page* const page = activePage())
+        page->FindDesignation();
 }
 
 void TFormMain::tbtShowInfoClick() {
     // Acts only on a page with a selected product, a search page's grid
     // with one selected row that has a product ID; otherwise does nothing
     // and says nothing.
-    const Page* const frame = activeFrame();
-    if (const std::optional<NamedProduct> product = frame ? frame->SelectedProduct() : std::nullopt)
+    const Page* const page = activePage();
+    if (const std::optional<NamedProduct> product = page ? page->SelectedProduct() : std::nullopt)
         openProductPage(product->id, product->designation);
 }
 
 void TFormMain::openProductPage(const QString& id, const QString& designation) {
-    TTabSheet* const page = newTabSheet(designation + QStringLiteral(" 信息"));
-    addPage(page, NewProductPage(id, page));
+    TTabSheet* const sheet = newTabSheet(designation + QStringLiteral(" 信息"));
+    addPage(sheet, NewProductPage(id, sheet));
     Skin::ApplyAdapter(this);
 }
 
 TTabSheet* TFormMain::newTabSheet(const QString& caption) {
     const QString stamp = TakeTabStamp();
-    auto* page = new TTabSheet(PageControl);
-    page->setObjectName(QStringLiteral("Tab") + stamp);
-    page->Caption = caption;
-    return page;
+    auto* sheet = new TTabSheet(PageControl);
+    sheet->setObjectName(QStringLiteral("Tab") + stamp);
+    sheet->Caption = caption;
+    return sheet;
 }
 
-void TFormMain::addPage(TTabSheet* page, Page* frame) {
-    frame->setObjectName(QStringLiteral("Fm") + page->objectName());
-    connect(frame, &Page::ShowDetailsRequested, this, &TFormMain::DbGridDblClickCell);
-    connect(frame, &Page::ProductRequested, this, &TFormMain::openProductPage);
-    connect(frame, &Page::RowCountChanged, this, &TFormMain::showRowCount);
-    connect(frame, &Page::DescriptionChanged, page,
-            [page, frame] { page->ToolTip = frame->Description(); });
-    page->SetFrame(frame);
-    PageControl->AddPage(page);
-    frame->Start();
+void TFormMain::addPage(TTabSheet* sheet, Page* page) {
+    page->setObjectName(QStringLiteral("Fm") + sheet->objectName());
+    connect(page, &Page::ShowDetailsRequested, this, &TFormMain::DbGridDblClickCell);
+    connect(page, &Page::ProductRequested, this, &TFormMain::openProductPage);
+    connect(page, &Page::RowCountChanged, this, &TFormMain::showRowCount);
+    connect(page, &Page::DescriptionChanged, sheet,
+            [sheet, page] { sheet->ToolTip = page->Description(); });
+    sheet->SetFrame(page);
+    PageControl->AddPage(sheet);
+    page->Start();
 }
 
 void TFormMain::DbGridDblClickCell() {
@@ -271,13 +271,13 @@ void TFormMain::DbGridDblClickCell() {
 Page* TFormMain::pageReadyFor(Purpose purpose) const {
     const QString what =
         purpose == Purpose::Print ? QStringLiteral("打印") : QStringLiteral("导出");
-    Page* const frame = activeFrame();
-    const Page::Readiness readiness = !frame                      ? Page::Readiness::Empty
-                                      : purpose == Purpose::Print ? frame->PrintReadiness()
-                                                                  : frame->ExportReadiness();
+    Page* const page = activePage();
+    const Page::Readiness readiness = !page                       ? Page::Readiness::Empty
+                                      : purpose == Purpose::Print ? page->PrintReadiness()
+                                                                  : page->ExportReadiness();
     switch (readiness) {
     case Page::Readiness::Ready:
-        return frame;
+        return page;
     case Page::Readiness::Loading:
         MessageService::Instance()->Show(QStringLiteral("提示"),
                                          QStringLiteral("数据加载未完成，暂时无法%1！").arg(what),
@@ -293,29 +293,29 @@ Page* TFormMain::pageReadyFor(Purpose purpose) const {
 }
 
 void TFormMain::tbtPrintClick() {
-    if (Page* const frame = pageReadyFor(Purpose::Print))
-        frame->Print();
+    if (Page* const page = pageReadyFor(Purpose::Print))
+        page->Print();
 }
 
 void TFormMain::mmPreviewClick() {
-    Page* const frame = pageReadyFor(Purpose::Print);
-    if (!frame)
+    Page* const page = pageReadyFor(Purpose::Print);
+    if (!page)
         return;
     QPrinter printer(QPrinter::HighResolution);
-    frame->PreparePreview(printer);
+    page->PreparePreview(printer);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("打印预览"));
     preview.resize(size());
-    connect(&preview, &QPrintPreviewDialog::paintRequested, frame,
-            [frame](QPrinter* target) { frame->PrintPreview(*target); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, page,
+            [page](QPrinter* target) { page->PrintPreview(*target); });
     Modality::Exec(preview);
 }
 
 void TFormMain::tbtExportClick() {
-    Page* const frame = pageReadyFor(Purpose::Export);
-    if (!frame)
+    Page* const page = pageReadyFor(Purpose::Export);
+    if (!page)
         return;
-    const QList<Export::Format> formats = frame->ExportFormats();
+    const QList<Export::Format> formats = page->ExportFormats();
     QStringList filters;
     for (const Export::Format format : formats)
         filters << Export::NameFilter(format);
@@ -351,8 +351,8 @@ void TFormMain::tbtExportClick() {
 }
 
 void TFormMain::ExportActivePage(const QString& path, Export::Format format) {
-    if (Page* const frame = pageReadyFor(Purpose::Export))
-        frame->ExportTo(path, format);
+    if (Page* const page = pageReadyFor(Purpose::Export))
+        page->ExportTo(path, format);
 }
 
 void TFormMain::tbtAboutClick() {
@@ -372,14 +372,14 @@ void TFormMain::mmCloseClick() {
     PageControl->CloseActivePage();
 }
 
-Page* TFormMain::activeFrame() const {
+Page* TFormMain::activePage() const {
     TTabSheet* const active = PageControl->ActivePage();
     return active ? active->Frame() : nullptr;
 }
 
 void TFormMain::showRowCount() {
-    const Page* const frame = activeFrame();
-    const std::optional<int> rows = frame ? frame->RowCount() : std::nullopt;
+    const Page* const page = activePage();
+    const std::optional<int> rows = page ? page->RowCount() : std::nullopt;
     RowCountPanel->setVisible(rows.has_value());
     if (rows)
         RowCountPanel->setText(QStringLiteral("共 %1 条").arg(*rows));

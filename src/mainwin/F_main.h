@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Catalogue.h"
-#include "Export.h"
+#include "app/Catalogue.h"
+#include "page/Export.h"
 #include "ui_F_main.h"
 
 #include <QMainWindow>
@@ -30,7 +30,8 @@ public:
     void SetCatalogue(Catalogue catalogue);
 
     QLabel* StatusPanel;
-    // The active search page's row count, "共 N 条".
+    // The active page's row count, "共 N 条", where it counts rows (search
+    // and list pages).
     QLabel* RowCountPanel;
 
 public Q_SLOTS:
@@ -41,7 +42,8 @@ public Q_SLOTS:
     void tbtListClick();
     // The keyboard to the active page's designation field, its text selected.
     void mmFindClick();
-    // Show details: a product page for the selected row of the active search page.
+    // Show details: a product page for the product selected on the active
+    // page (a search page's row, a list page's chosen product).
     void tbtShowInfoClick();
     void DbGridDblClickCell();
     // Print the active page.
@@ -86,13 +88,13 @@ private:
     // The active page, if it has something to print or export; otherwise
     // says why not ("目前无可用于打印的信息！" and the like) and returns null.
     Page* pageReadyFor(Purpose purpose) const;
-    // The active page's frame; none without an active page.
-    Page* activeFrame() const;
+    // The page on the active tab sheet; none without an active sheet.
+    Page* activePage() const;
     // A tab sheet named after a new tab stamp.
     TTabSheet* newTabSheet(const QString& caption);
-    // Puts `frame` on `page`, named after it, and `page` at the end of the
-    // workspace, then starts the frame.
-    void addPage(TTabSheet* page, Page* frame);
+    // Puts `page` on `sheet`, named after it, and `sheet` at the end of the
+    // workspace, then starts the page.
+    void addPage(TTabSheet* sheet, Page* page);
     // A page made from the catalogue, on a new tab at the end of the
     // workspace.
     void addCataloguePage(const QString& caption,

@@ -1,6 +1,6 @@
 #include "PageControl.h"
 
-#include "Page.h"
+#include "page/Page.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

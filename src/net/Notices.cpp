@@ -1,6 +1,6 @@
 #include "Notices.h"
 
-#include "MessageService.h"
+#include "app/MessageService.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

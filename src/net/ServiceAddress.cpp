@@ -1,6 +1,6 @@
 #include "ServiceAddress.h"
 
-#include "BuildConfig.h"
+#include "config/BuildConfig.h"
 #include "protocol/Service.h"
 
 #include <QUrlQuery>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/NamedProduct.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -26,12 +28,6 @@ QByteArray ProductAddress(QStringView productId);
 // Where a list of designations is posted.
 QByteArray ListAddress();
 
-// A product as the client names it: its ID for the service, its designation
-// for the tab that shows it.
-struct NamedProduct {
-    QString id;
-    QString designation;
-};
 // The product that a link in a data sheet names: the service page's file with
 // "T=Product" and a decimal ID, and "Model" with the product's designation.
 std::optional<NamedProduct> ProductOfLink(const QUrl& link);

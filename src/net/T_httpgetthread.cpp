@@ -103,6 +103,8 @@ struct THttpGetThread::Client {
     Headers postHeaders;
 
     Client() {
+        // Done already where a task thread asks; this covers a caller on its
+        // own thread, as tests and benchmarks are.
         PrepareHttpRequests();
         handle.reset(curl_easy_init());
         // After Host, in this order; a given Accept replaces libcurl's own.

@@ -25,6 +25,8 @@ Live& live() {
 
 TaskThread::TaskThread(NoticeHandle target)
     : TargetWindow(target) {
+    // On the thread that makes the worker, before the worker runs.
+    PrepareHttpRequests();
     {
         const std::lock_guard lock(live().mutex);
         ++live().count;
@@ -73,7 +75,6 @@ FetchTask::FetchTask(NoticeHandle target, QByteArray address, StartNotice startN
     , address_(std::move(address))
     , startNotice_(startNotice)
     , posted_(std::move(posted)) {
-    PrepareHttpRequests();
     if (startNotice_ == StartNotice::FromConstructor)
         SendTaskStarted(TargetWindow);
 }

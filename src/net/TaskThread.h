@@ -10,7 +10,8 @@
 
 // A short-lived worker that belongs to one window: it runs one request and
 // reports to the window with notices. It deletes itself when its run ends;
-// nothing waits for it or stops it.
+// nothing stops it, and only QuitTasks waits for it. The HTTP library is set
+// up before its run begins.
 class TaskThread : public QThread {
 public:
     const NoticeHandle TargetWindow;

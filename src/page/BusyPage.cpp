@@ -1,7 +1,7 @@
 #include "BusyPage.h"
 
-#include "Application.h"
-#include "Fonts.h"
+#include "app/Application.h"
+#include "app/Fonts.h"
 
 #include <QLabel>
 

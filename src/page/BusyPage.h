@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Notices.h"
+#include "net/Notices.h"
 
 #include <QPointer>
 #include <QWidget>

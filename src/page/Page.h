@@ -2,7 +2,7 @@
 
 #include "BusyPage.h"
 #include "Export.h"
-#include "ServiceAddress.h"
+#include "app/NamedProduct.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "Fm_product.h"
 
-#include "Application.h"
-#include "Fonts.h"
-#include "Modality.h"
-#include "ServiceAddress.h"
 #include "SheetPrinting.h"
+#include "app/Application.h"
+#include "app/Fonts.h"
+#include "app/Modality.h"
+#include "net/ServiceAddress.h"
 
 #include <QEventLoop>
 #include <QPageLayout>

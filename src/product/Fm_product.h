@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Page.h"
-#include "TaskThread.h"
+#include "net/TaskThread.h"
+#include "page/Page.h"
 #include "ui_Fm_product.h"
 
 #include <QPageLayout>

@@ -1,7 +1,7 @@
 #include "ProductBrowser.h"
 
-#include "BuildConfig.h"
-#include "ServiceAddress.h"
+#include "config/BuildConfig.h"
+#include "net/ServiceAddress.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,13 +1,13 @@
 #include "Fm_search.h"
 
-#include "Application.h"
 #include "DelimitedText.h"
-#include "Fonts.h"
 #include "GridPrintout.h"
-#include "MessageService.h"
 #include "ResultTableModel.h"
 #include "SearchQuery.h"
-#include "ServiceAddress.h"
+#include "app/Application.h"
+#include "app/Fonts.h"
+#include "app/MessageService.h"
+#include "net/ServiceAddress.h"
 #include "protocol/Service.h"
 #include "spreadsheet/XlsxWriter.h"
 

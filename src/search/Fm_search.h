@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Catalogue.h"
-#include "Page.h"
-#include "TaskThread.h"
+#include "app/Catalogue.h"
+#include "net/TaskThread.h"
+#include "page/Page.h"
 #include "ui_Fm_search.h"
 
 #include <optional>

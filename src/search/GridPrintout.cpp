@@ -1,9 +1,9 @@
 #include "GridPrintout.h"
 
-#include "BuildConfig.h"
 #include "ResultGrid.h"
 #include "ResultTableModel.h"
-#include "TablePrintout.h"
+#include "config/BuildConfig.h"
+#include "page/TablePrintout.h"
 #include "protocol/GridTable.h"
 
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "ResultGrid.h"
 
 #include "DelimitedText.h"
-#include "Fonts.h"
 #include "ResultTableModel.h"
+#include "app/Fonts.h"
 #include "protocol/Service.h"
 
 #include <QAbstractButton>

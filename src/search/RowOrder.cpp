@@ -15,18 +15,18 @@
 
 namespace {
 
-bool isDigit(QChar c) {
+bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
-char16_t folded(QChar c) {
+char16_t foldedAscii(QChar c) {
     const char16_t u = c.unicode();
     return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
 }
 
 // Where the run of digits starting at `from` ends.
 qsizetype digitsEnd(QStringView text, qsizetype from) {
-    while (from < text.size() && isDigit(text[from]))
+    while (from < text.size() && isAsciiDigit(text[from]))
         ++from;
     return from;
 }
@@ -38,10 +38,10 @@ std::optional<double> numberIn(QStringView text) {
         text = text.trimmed();
     constexpr qsizetype Plain = 32;
     char plain[Plain];
-    bool isPlain = !text.isEmpty() && text.size() <= Plain && isDigit(text.front());
+    bool isPlain = !text.isEmpty() && text.size() <= Plain && isAsciiDigit(text.front());
     for (qsizetype i = 0; isPlain && i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        isPlain = isDigit(text[i]) || c == u'.';
+        isPlain = isAsciiDigit(text[i]) || c == u'.';
         plain[i] = char(c);
     }
     double value = 0;
@@ -99,8 +99,8 @@ private:
 
     void append(QStringView text) {
         for (qsizetype i = 0; i < text.size();) {
-            if (!isDigit(text[i])) {
-                keys_.push_back(folded(text[i++]));
+            if (!isAsciiDigit(text[i])) {
+                keys_.push_back(foldedAscii(text[i++]));
                 continue;
             }
             const qsizetype end = digitsEnd(text, i);
@@ -199,12 +199,12 @@ int RowOrder::NaturalCompare(QStringView a, QStringView b) {
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
             qsizetype valueA = i;
             qsizetype valueB = j;
-            while (valueA + 1 < a.size() && a[valueA] == u'0' && isDigit(a[valueA + 1]))
+            while (valueA + 1 < a.size() && a[valueA] == u'0' && isAsciiDigit(a[valueA + 1]))
                 ++valueA;
-            while (valueB + 1 < b.size() && b[valueB] == u'0' && isDigit(b[valueB + 1]))
+            while (valueB + 1 < b.size() && b[valueB] == u'0' && isAsciiDigit(b[valueB + 1]))
                 ++valueB;
             const qsizetype endA = digitsEnd(a, valueA);
             const qsizetype endB = digitsEnd(b, valueB);
@@ -219,8 +219,8 @@ int RowOrder::NaturalCompare(QStringView a, QStringView b) {
             j = endB;
             continue;
         }
-        const char16_t ca = folded(a[i]);
-        const char16_t cb = folded(b[j]);
+        const char16_t ca = foldedAscii(a[i]);
+        const char16_t cb = foldedAscii(b[j]);
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++i;
@@ -263,7 +263,7 @@ std::vector<int> RowOrder::Sorted(const GridTable& table, int column, Qt::SortOr
             numbers[index] = *value;
             anyNumber = true;
         } else {
-            numeric = !std::any_of(texts[index].begin(), texts[index].end(), isDigit);
+            numeric = !std::any_of(texts[index].begin(), texts[index].end(), isAsciiDigit);
         }
     }
 

@@ -1,6 +1,6 @@
 #include "SearchQuery.h"
 
-#include "ServiceAddress.h"
+#include "net/ServiceAddress.h"
 #include "protocol/NumberRule.h"
 #include "protocol/Service.h"
 
@@ -25,7 +25,7 @@ SearchQuery BuildSearchQuery(const QString& searchTemplate, const SearchCriteria
     using namespace Protocol::SearchParameters;
     fill(BrandId.placeholder, criteria.brandId);
     fill(TypeId.placeholder, criteria.productTypeId);
-    fill(ModelType.placeholder, criteria.modelType);
+    fill(ModelType.placeholder, criteria.designationKind);
     fill(Model.placeholder, criteria.model);
 
     const struct {

@@ -15,7 +15,7 @@ QString InvalidDimensionMessage(DimensionField field);
 struct SearchCriteria {
     QString brandId;
     QString productTypeId;
-    QString modelType;
+    QString designationKind;
     QString model;
     QString innerDia;
     QString outerDia;

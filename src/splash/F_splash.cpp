@@ -1,10 +1,10 @@
 #include "F_splash.h"
 
-#include "Application.h"
-#include "CodeList.h"
-#include "Modality.h"
-#include "ServiceAddress.h"
-#include "T_httpgetthread.h"
+#include "app/Application.h"
+#include "app/CodeList.h"
+#include "app/Modality.h"
+#include "net/ServiceAddress.h"
+#include "net/T_httpgetthread.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Notices.h"
-#include "TaskThread.h"
+#include "net/Notices.h"
+#include "net/TaskThread.h"
 #include "ui_F_splash.h"
 
 #include <QDialog>

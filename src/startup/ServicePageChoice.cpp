@@ -1,6 +1,6 @@
 #include "ServicePageChoice.h"
 
-#include "ServiceAddress.h"
+#include "net/ServiceAddress.h"
 
 #include <QCommandLineParser>
 #include <QSettings>

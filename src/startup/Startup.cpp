@@ -1,25 +1,25 @@
 #include "Startup.h"
 
-#include "Application.h"
-#include "Catalogue.h"
-#include "CodeList.h"
-#include "F_main.h"
-#include "F_splash.h"
-#include "MessageService.h"
-#include "ServiceAddress.h"
 #include "ServicePageChoice.h"
 #include "SingleInstance.h"
-#include "TaskThread.h"
+#include "app/Application.h"
+#include "app/Catalogue.h"
+#include "app/CodeList.h"
+#include "app/MessageService.h"
+#include "mainwin/F_main.h"
+#include "net/ServiceAddress.h"
+#include "net/TaskThread.h"
+#include "splash/F_splash.h"
 
 #include <cstdlib>
 
-const char16_t* const ModelTypeText =
+const char16_t* const DesignationKindText =
     u"1=所有型号：\r2=\u3000新型号：\r3=\u3000旧型号：\r4=品牌型号：";
 
-void AddModelTypes(CatalogueStore& store, CodeList& modelTypes) {
-    modelTypes.SetDelimitedText(QStringView(ModelTypeText));
-    store.Add(CatalogueLine::ModelType.toString() + u'=' + modelTypes.DelimitedText());
-    store.AttachCodeList(CatalogueLine::ModelType, &modelTypes);
+void AddDesignationKinds(CatalogueStore& store, CodeList& designationKinds) {
+    designationKinds.SetDelimitedText(QStringView(DesignationKindText));
+    store.Add(CatalogueLine::ModelType.toString() + u'=' + designationKinds.DelimitedText());
+    store.AttachCodeList(CatalogueLine::ModelType, &designationKinds);
 }
 
 namespace {
@@ -55,8 +55,8 @@ int RunVeszta(Application& app, MessageService& messages, const QStringList& arg
     CatalogueStore store;
     CodeList brands;
     CodeList types;
-    CodeList modelTypes;
-    AddModelTypes(store, modelTypes);
+    CodeList designationKinds;
+    AddDesignationKinds(store, designationKinds);
 
     MessageService* const previous = MessageService::SetInstance(&messages);
     int exitCode = 0;

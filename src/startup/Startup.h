@@ -4,12 +4,12 @@
 
 class CodeList;
 
-// The four model-type entries, joined by CR.
-extern const char16_t* const ModelTypeText;
+// The four designation kinds' entries, joined by CR: the "ModelType" list.
+extern const char16_t* const DesignationKindText;
 
-// Fills the model-type list and makes it the first store line, "ModelType".
+// Fills the designation kinds' list and makes it the first store line, "ModelType".
 class CatalogueStore;
-void AddModelTypes(CatalogueStore& store, CodeList& modelTypes);
+void AddDesignationKinds(CatalogueStore& store, CodeList& designationKinds);
 
 class Application;
 class MessageService;

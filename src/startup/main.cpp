@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "QtMessageService.h"
 #include "Startup.h"
+#include "app/Application.h"
+#include "app/QtMessageService.h"
 
 int main(int argc, char** argv) {
     Application app(argc, argv);

@@ -1,6 +1,6 @@
-#include "CodeList.h"
+#include "app/CodeList.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -148,12 +148,12 @@ TEST(CodeList, IndexOutOfRangeThrowsAndLeavesTheListAlone) {
 
 TEST(CodeList, ModelTypeTextKeepsItsCaptions) {
     const QString text = u"1=所有型号：\r2=\u3000新型号：\r3=\u3000旧型号：\r4=品牌型号："_s;
-    CodeList modelTypes;
-    modelTypes.SetDelimitedText(text);
-    EXPECT_EQ(modelTypes.DelimitedText(), text);
-    EXPECT_EQ(modelTypes.DelimitedText().count(u'\r'), 3);
-    EXPECT_EQ(modelTypes.ValueFromIndex(1), u"\u3000新型号："_s);
-    EXPECT_EQ(modelTypes.Names(3), u"4"_s);
+    CodeList designationKinds;
+    designationKinds.SetDelimitedText(text);
+    EXPECT_EQ(designationKinds.DelimitedText(), text);
+    EXPECT_EQ(designationKinds.DelimitedText().count(u'\r'), 3);
+    EXPECT_EQ(designationKinds.ValueFromIndex(1), u"\u3000新型号："_s);
+    EXPECT_EQ(designationKinds.Names(3), u"4"_s);
 }
 
 TEST(CatalogueStore, AttachesCodeListsByName) {

@@ -9,14 +9,14 @@
 // --look-screenshots FOLDER saves the main window, a second search page and
 // the About box as the screen shows them.
 
-#include "Application.h"
-#include "F_main.h"
-#include "Fm_product.h"
-#include "Fm_search.h"
-#include "MessageService.h"
-#include "PageControl.h"
-#include "ServiceAddress.h"
-#include "Startup.h"
+#include "app/Application.h"
+#include "app/MessageService.h"
+#include "mainwin/F_main.h"
+#include "mainwin/PageControl.h"
+#include "net/ServiceAddress.h"
+#include "product/Fm_product.h"
+#include "search/Fm_search.h"
+#include "startup/Startup.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
-#include "FakeMessageService.h"
-#include "GridPrintout.h"
 #include "MainWindowFixture.h"
 #include "PdfText.h"
-#include "QtPrinters.h"
-#include "ResultTableModel.h"
-#include "ScriptedServer.h"
 #include "WhenModal.h"
+#include "search/GridPrintout.h"
+#include "search/ResultTableModel.h"
+#include "support/FakeMessageService.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedServer.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(Exporting, SearchPageToCsvThroughTheDialogInTheDisplayedOrder) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     ResultGrid& grid = *searchPage()->DbGrid;
     const QString firstAsLoaded = grid.DisplayedText(2, 1);
     const QString lastAsLoaded = grid.DisplayedText(2, grid.model()->rowCount());
@@ -109,7 +109,7 @@ TEST_F(Exporting, CsvQuotesCommasAndQuotationMarks) {
 }
 
 TEST_F(Exporting, SearchPageAndProductPageToPdf) {
-    searchAndSelect(2);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(2));
     const QString designation = searchPage()->DbGrid->DisplayedText(2, 2);
     const QString gridPdf = folder.filePath(u"grid.pdf"_s);
     window->ExportActivePage(gridPdf, Export::Format::Pdf);
@@ -129,7 +129,7 @@ TEST_F(Exporting, SearchPageAndProductPageToPdf) {
 }
 
 TEST_F(Exporting, FailedExportLeavesNothingBehindAndTellsTheUser) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     QFile(folder.filePath(u"file"_s)).open(QIODevice::WriteOnly);
     QDir(folder.path()).mkdir(u"taken.csv"_s);
     QStringList targets = {folder.filePath(u"missing/list.csv"_s),
@@ -164,7 +164,7 @@ TEST_F(Exporting, FailedExportLeavesNothingBehindAndTellsTheUser) {
 
 TEST_F(Exporting, NothingToExportIsSaid) {
     FakeMessageService boxes;
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     Server slow({Server::stall()});
     SetServicePageUrl(slow.url());
     openSelectedProduct();
@@ -190,7 +190,7 @@ TEST_F(Exporting, GridWithoutTextIsNoFile) {
     Server failing({Server::send(Server::response("HTTP/1.1 500 Oops", "", "x"))});
     WhenModal<QDialog> dialog([](QDialog*) { return true; }, [](QDialog* box) { box->reject(); });
     window->mmExport->trigger();
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     SetServicePageUrl(failing.url());
     searchPage()->btSearch->click();
     ASSERT_TRUE(waitFor([&] { return boxes.openCount() == 1; }));
@@ -211,7 +211,7 @@ TEST_F(Exporting, GridWithoutTextIsNoFile) {
 }
 
 TEST_F(Exporting, PrintPreviewShowsTheGridAndTheSheet) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     const auto previewPages = [this] {
         int count = -1;
         WhenModal<QPrintPreviewDialog> preview(

@@ -1,11 +1,11 @@
-#include "GridPrintout.h"
+#include "search/GridPrintout.h"
 
 #include "PdfText.h"
-#include "QtPrinters.h"
-#include "ResultGrid.h"
-#include "ResultTableModel.h"
-#include "ServerProcess.h"
-#include "T_httpgetthread.h"
+#include "net/T_httpgetthread.h"
+#include "search/ResultGrid.h"
+#include "search/ResultTableModel.h"
+#include "support/QtPrinters.h"
+#include "support/ServerProcess.h"
 
 #include <QDateTime>
 #include <QImage>

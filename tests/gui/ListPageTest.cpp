@@ -1,10 +1,10 @@
 // The list page over the real service: an inquiry pasted and found at once,
 // brands chosen per line, the inquiry exported, copied and opened from files.
 
-#include "FakeMessageService.h"
-#include "Fm_list.h"
 #include "MainWindowFixture.h"
 #include "PdfText.h"
+#include "lists/Fm_list.h"
+#include "support/FakeMessageService.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -64,7 +64,7 @@ TEST_F(ListPage, APastedInquiryIsFoundLineByLineWithItsBrandsChosen) {
     EXPECT_EQ(pages().ActivePage()->Caption, u"清单查询"_s);
     QAbstractItemModelTester tester(&page->Model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
-    find(page, Inquiry);
+    ASSERT_NO_FATAL_FAILURE(find(page, Inquiry));
     const std::vector<std::pair<QString, QString>> expected = {
         {u"多个（6）"_s, u"Korvin"_s}, {u"多个（6）"_s, QString()}, {u"多个（6）"_s, u"Nordal"_s},
         {u"唯一"_s, u"Korvin"_s},      {u"未找到"_s, QString()},    {u"多个（6）"_s, u"Sakuma"_s},
@@ -97,7 +97,7 @@ TEST_F(ListPage, APastedInquiryIsFoundLineByLineWithItsBrandsChosen) {
 
 TEST_F(ListPage, TheInquiryIsWrittenAsCsvXlsxAndPdfAndCopied) {
     TFrameList* page = openList();
-    find(page, Inquiry);
+    ASSERT_NO_FATAL_FAILURE(find(page, Inquiry));
     EXPECT_EQ(page->ExportFormats(),
               (QList{Export::Format::Xlsx, Export::Format::Csv, Export::Format::Pdf}));
 

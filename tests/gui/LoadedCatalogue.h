@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Application.h"
-#include "Catalogue.h"
-#include "CodeList.h"
-#include "F_splash.h"
-#include "ServiceAddress.h"
-#include "Startup.h"
-#include "T_httpgetthread.h"
+#include "app/Application.h"
+#include "app/Catalogue.h"
+#include "app/CodeList.h"
+#include "net/ServiceAddress.h"
+#include "net/T_httpgetthread.h"
+#include "splash/F_splash.h"
+#include "startup/Startup.h"
 
 #include <QTest>
 
@@ -16,10 +16,10 @@ struct LoadedCatalogue {
     CatalogueStore store;
     CodeList brands;
     CodeList types;
-    CodeList modelTypes;
+    CodeList designationKinds;
 
     LoadedCatalogue() {
-        AddModelTypes(store, modelTypes);
+        AddDesignationKinds(store, designationKinds);
         store.Add(QStringLiteral("Brands=") + HttpGet(BrandsAddress(), {}));
         store.Add(QStringLiteral("Types=") + HttpGet(TypesAddress(), {}));
         store.Add(QStringLiteral("SearchParam=") + HttpGet(SearchParamAddress(), {}));

@@ -1,7 +1,7 @@
-#include "BuildConfig.h"
-#include "F_about.h"
 #include "MainWindowFixture.h"
-#include "QtPrinters.h"
+#include "config/BuildConfig.h"
+#include "mainwin/F_about.h"
+#include "support/QtPrinters.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "F_main.h"
-#include "Fm_product.h"
-#include "Fm_search.h"
 #include "LoadedCatalogue.h"
-#include "PageControl.h"
-#include "ServerProcess.h"
+#include "mainwin/F_main.h"
+#include "mainwin/PageControl.h"
+#include "product/Fm_product.h"
+#include "search/Fm_search.h"
+#include "support/ServerProcess.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineView>

@@ -1,7 +1,9 @@
-#include "BuildConfig.h"
 #include "MainWindowFixture.h"
-#include "QtPrinters.h"
+#include "config/BuildConfig.h"
+#include "mainwin/TabStamp.h"
+#include "support/QtPrinters.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -200,13 +202,31 @@ TEST_F(MainWindow, DoubleClickClosesExactlyTheTabItLandsOn) {
     }
 }
 
-TEST_F(MainWindow, PagesMadeInOneClockTickStillGetDistinctNames) {
+TEST_F(MainWindow, PagesMadeInQuickSuccessionGetDistinctNames) {
     QSet<QString> names;
     for (int i = 0; i < 50; ++i)
         window->mmSearch->trigger();
     for (TTabSheet* page : pages().Pages())
         names << page->objectName();
     EXPECT_EQ(names.size(), 51);
+}
+
+// A page takes longer to make than a tick of the clock; stamps taken at
+// once show what two pages made within one tick would be named.
+TEST(TabStamp, StampsTakenWithinOneTickStillRiseByAMillisecond) {
+    const auto time = [](const QString& stamp) {
+        return QDateTime::fromString(stamp, u"yyyyMMddHHmmsszzz"_s);
+    };
+    QDateTime previous = time(TakeTabStamp());
+    ASSERT_TRUE(previous.isValid());
+    for (int i = 0; i < 100; ++i) {
+        const QDateTime next = time(TakeTabStamp());
+        ASSERT_GE(previous.msecsTo(next), 1);
+        previous = next;
+    }
+    // A hundred stamps take far less than a hundred milliseconds: the last
+    // is ahead of the clock, so stamps in one tick did move on.
+    EXPECT_GT(previous, QDateTime::currentDateTime());
 }
 
 TEST_F(MainWindow, ShortcutsRunTheirCommands) {

@@ -1,10 +1,10 @@
-#include "FakeMessageService.h"
 #include "LoadingLabel.h"
 #include "MainWindowFixture.h"
 #include "PdfText.h"
-#include "QtPrinters.h"
-#include "ScriptedServer.h"
 #include "WhenModal.h"
+#include "support/FakeMessageService.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedServer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,10 +38,12 @@ TEST_F(ProductPage, ShowDetailsDoesNothingWithoutASelectedProduct) {
 }
 
 TEST_F(ProductPage, ShowDetailsOpensTheSelectedProductAtTheEnd) {
-    searchAndSelect(3);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(3));
     TFrameSearch* search = searchPage();
     const QString designation = search->DbGrid->DisplayedText(2, 3);
     const QString id = search->DbGrid->DisplayedText(1, 3);
+    const QString heading = search->DbGrid->DisplayedText(3, 3) + u' ' + designation + u' '
+                            + search->DbGrid->DisplayedText(4, 3);
     // A double-click on any cell acts on the selected row.
     Q_EMIT search->DbGrid->DblClickCell();
     ASSERT_EQ(pages().Pages().size(), 2);
@@ -63,8 +65,8 @@ TEST_F(ProductPage, ShowDetailsOpensTheSelectedProductAtTheEnd) {
     const QString sheet = html(product);
     EXPECT_TRUE(sheet.contains(u"<h1>"_s + designation + u"</h1>"_s))
         << sheet.left(300).toStdString();
-    EXPECT_TRUE(sheet.contains(id));
-    EXPECT_TRUE(sheet.contains(u"深沟球轴承"_s) || sheet.contains(u"调心球轴承"_s));
+    EXPECT_TRUE(sheet.contains(u"<tr><th>产品编号</th><td>"_s + id + u"</td></tr>"_s));
+    EXPECT_TRUE(sheet.contains(u"<title>"_s + heading + u"</title>"_s)) << heading.toStdString();
 
     // A product page is no search page: Show details on it does nothing.
     pages().SetActivePage(page);
@@ -73,7 +75,7 @@ TEST_F(ProductPage, ShowDetailsOpensTheSelectedProductAtTheEnd) {
 }
 
 TEST_F(ProductPage, ShowDetailsAfterSortingOpensTheRowAsDisplayed) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     ResultGrid& grid = *searchPage()->DbGrid;
     const QString firstAsLoaded = grid.DisplayedText(1, 1);
     // Designations in reverse order: the last one loaded comes first.
@@ -86,11 +88,12 @@ TEST_F(ProductPage, ShowDetailsAfterSortingOpensTheRowAsDisplayed) {
     ASSERT_EQ(pages().Pages().size(), 2);
     EXPECT_EQ(pages().Pages().last()->Caption, designation + u" 信息"_s);
     ASSERT_TRUE(waitFor([&] { return lastProduct()->CanPrint(); }));
-    EXPECT_TRUE(html(lastProduct()).contains(id));
+    EXPECT_TRUE(
+        html(lastProduct()).contains(u"<tr><th>产品编号</th><td>"_s + id + u"</td></tr>"_s));
 }
 
 TEST_F(ProductPage, HeaderDoubleClickOpensTheSelectedProductAndKeepsTheOrder) {
-    searchAndSelect(3);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(3));
     ResultGrid& grid = *searchPage()->DbGrid;
     QHeaderView& header = *grid.horizontalHeader();
     const auto ids = [&] {
@@ -123,10 +126,10 @@ TEST_F(ProductPage, HeaderDoubleClickOpensTheSelectedProductAndKeepsTheOrder) {
 }
 
 TEST_F(ProductPage, TwoPagesOpenedInARowShowTheirOwnProducts) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     const QString first = searchPage()->DbGrid->DisplayedText(1, 1);
     window->mmInfo->trigger();
-    searchAndSelect(2);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(2));
     const QString second = searchPage()->DbGrid->DisplayedText(1, 2);
     window->mmInfo->trigger();
     ASSERT_EQ(pages().Pages().size(), 3);
@@ -138,7 +141,7 @@ TEST_F(ProductPage, TwoPagesOpenedInARowShowTheirOwnProducts) {
 }
 
 TEST_F(ProductPage, FailedRequestLeavesABlankUsablePage) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     Server failing({Server::send(Server::response("HTTP/1.1 500 Oops", "", "x"))});
     SetServicePageUrl(failing.url());
     FakeMessageService boxes;
@@ -153,7 +156,7 @@ TEST_F(ProductPage, FailedRequestLeavesABlankUsablePage) {
 }
 
 TEST_F(ProductPage, ALinkToAnotherProductOpensItAsShowDetailsDoes) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     const QString designation = searchPage()->DbGrid->DisplayedText(2, 1);
     TFrameProduct* product = openSelectedProduct();
     ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
@@ -174,14 +177,14 @@ TEST_F(ProductPage, ALinkToAnotherProductOpensItAsShowDetailsDoes) {
 TEST_F(ProductPage, ShownSheetTakesTheKeyboard) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     TFrameProduct* product = openSelectedProduct();
     ASSERT_TRUE(waitFor([&] { return product->isEnabled() && product->CanPrint(); }));
     EXPECT_TRUE(product->WebBrowser->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(ProductPage, ClosedTabLetsGoOfItsBrowserAndStillTakesItsNotices) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     const QString id = searchPage()->DbGrid->DisplayedText(1, 1);
     Server slow(
         {Server::hang(), Server::send(Server::response("HTTP/1.1 200 OK",
@@ -206,7 +209,7 @@ TEST_F(ProductPage, ClosedTabLetsGoOfItsBrowserAndStillTakesItsNotices) {
 TEST_F(ProductPage, PrintRoutesAndTheirMessages) {
     FakeMessageService boxes;
     // A product page whose sheet has not arrived has nothing to print.
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     Server slow({Server::stall()});
     SetServicePageUrl(slow.url());
     openSelectedProduct();
@@ -234,7 +237,7 @@ TEST_F(ProductPage, PrintRoutesAndTheirMessages) {
 }
 
 TEST_F(ProductPage, SheetOfFiveMegabytesShowsAndPrintsAndFetchesNothing) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     // An image on a server of its own would be the browser's only request.
     Server elsewhere({Server::send(Server::response("HTTP/1.1 200 OK", "", "x"))});
     const QByteArray sheet = "<html><body><h1>大号数据表</h1><img src=\"" + elsewhere.url("/x.png")
@@ -283,7 +286,7 @@ QRectF inkMillimetres(const QString& pdf) {
 }
 
 TEST_F(ProductPage, EveryPrintOfTheSheetKeepsMarginsOfTenMillimetres) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     TFrameProduct* product = openSelectedProduct();
     ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
     const QMarginsF tenMm(10, 10, 10, 10);
@@ -329,7 +332,7 @@ TEST_F(ProductPage, EveryPrintOfTheSheetKeepsMarginsOfTenMillimetres) {
 }
 
 TEST_F(ProductPage, OnPaperTheCalculatorIsItsLastResultOrNothing) {
-    searchAndSelect(1);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
     TFrameProduct* product = openSelectedProduct();
     ASSERT_TRUE(waitFor([&] { return product->CanPrint(); }));
     QTemporaryDir dir;
@@ -360,7 +363,7 @@ TEST_F(ProductPage, OnPaperTheCalculatorIsItsLastResultOrNothing) {
 }
 
 TEST_F(ProductPage, TabsTellTheirPagesApartByTheirTips) {
-    searchAndSelect(2);
+    ASSERT_NO_FATAL_FAILURE(searchAndSelect(2));
     const ResultGrid& grid = *searchPage()->DbGrid;
     EXPECT_EQ(pages().Pages().first()->ToolTip, u"查询：内径 25 mm，外径 52 mm，厚度 15 mm"_s);
     const QString expected = grid.DisplayedText(3, 2) + u' ' + grid.DisplayedText(2, 2) + u' '

@@ -1,4 +1,4 @@
-#include "ResultTableModel.h"
+#include "search/ResultTableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>

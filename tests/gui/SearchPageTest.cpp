@@ -1,11 +1,11 @@
-#include "FakeMessageService.h"
-#include "Fm_search.h"
 #include "LoadedCatalogue.h"
 #include "LoadingLabel.h"
-#include "QtPrinters.h"
-#include "ResultTableModel.h"
-#include "ScriptedServer.h"
-#include "ServerProcess.h"
+#include "search/Fm_search.h"
+#include "search/ResultTableModel.h"
+#include "support/FakeMessageService.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedServer.h"
+#include "support/ServerProcess.h"
 
 #include <QApplication>
 #include <QClipboard>

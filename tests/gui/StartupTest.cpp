@@ -1,10 +1,10 @@
-#include "F_splash.h"
-#include "FakeMessageService.h"
 #include "LoadedCatalogue.h"
-#include "QtPrinters.h"
-#include "ScriptedServer.h"
-#include "ServerProcess.h"
-#include "ServicePageChoice.h"
+#include "splash/F_splash.h"
+#include "startup/ServicePageChoice.h"
+#include "support/FakeMessageService.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedServer.h"
+#include "support/ServerProcess.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -28,13 +28,13 @@ struct BootstrapRun {
     CatalogueStore store;
     CodeList brands;
     CodeList types;
-    CodeList modelTypes;
+    CodeList designationKinds;
     std::vector<int> alphas;
     std::vector<int> progressAtData; // the bar's value as each line arrived
     bool splashFound = false;
 
     void run() {
-        AddModelTypes(store, modelTypes);
+        AddDesignationKinds(store, designationKinds);
         // Posted before the splash exists, so it runs before its first notice.
         QTimer::singleShot(0, [this] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -79,8 +79,8 @@ TEST(Bootstrap, FillsTheStoreInOrderWhileTheSplashFades) {
     EXPECT_EQ(bootstrap.brands.Line(3), u"13=Taiyuan Precision"_s);
     EXPECT_EQ(bootstrap.types.Line(0), u"All=所有类型"_s);
     EXPECT_EQ(bootstrap.types.Count(), 9);
-    EXPECT_EQ(store.CodeListOf(u"ModelType"), &bootstrap.modelTypes);
-    EXPECT_EQ(store.Values(u"ModelType"), QStringView(ModelTypeText).toString());
+    EXPECT_EQ(store.CodeListOf(u"ModelType"), &bootstrap.designationKinds);
+    EXPECT_EQ(store.Values(u"ModelType"), QStringView(DesignationKindText).toString());
 }
 
 TEST(Bootstrap, FailedFetchShowsOneBoxAndEndsTheProgram) {
@@ -100,7 +100,7 @@ TEST(Bootstrap, FailedFetchShowsOneBoxAndEndsTheProgram) {
     EXPECT_EQ(boxes.boxes[0].text, u"获取远程数据失败！"_s);
     EXPECT_FALSE(boxes.boxes[0].modal);
     EXPECT_EQ(namesOf(bootstrap.store), QStringList{u"ModelType"_s});
-    EXPECT_EQ(bootstrap.store.CodeListOf(u"ModelType"), &bootstrap.modelTypes);
+    EXPECT_EQ(bootstrap.store.CodeListOf(u"ModelType"), &bootstrap.designationKinds);
 }
 
 TEST(Bootstrap, SplashClosedEarlyEndsTheProgramWithoutTouchingMissingLines) {

@@ -2,7 +2,7 @@
 // e-mail, typed, or saved by a spreadsheet program, and what each line of
 // them becomes.
 
-#include "ListReader.h"
+#include "lists/ListReader.h"
 
 #include <QFile>
 #include <QProcess>
@@ -75,7 +75,7 @@ TEST(ListReader, EachPastedLineBecomesADesignationWithItsQuantityAndBrand) {
         {QString(101, u'6'), {{1, QString(101, u'6'), 0, {}, u"型号过长（最多 100 个字符）"_s}}},
     };
     for (const auto& c : cases)
-        expectLines(ListReader::Read(c.text, Brands), c.lines, c.text);
+        ASSERT_NO_FATAL_FAILURE(expectLines(ListReader::Read(c.text, Brands), c.lines, c.text));
 }
 
 TEST(ListReader, AListOfMoreThanItsMostLinesIsRefused) {
@@ -117,7 +117,7 @@ TEST(ListReader, FilesAreReadAsSpreadsheetProgramsSaveThem) {
     for (const auto& f : files) {
         const ListReader::File file = ListReader::ReadFile(f.path);
         EXPECT_EQ(file.encoding, f.encoding) << f.path.toStdString();
-        expectLines(ListReader::Read(file.text, Brands), expected, f.path);
+        ASSERT_NO_FATAL_FAILURE(expectLines(ListReader::Read(file.text, Brands), expected, f.path));
     }
 
     // A workbook as a spreadsheet program saves it.
@@ -134,10 +134,10 @@ TEST(ListReader, FilesAreReadAsSpreadsheetProgramsSaveThem) {
     ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
     const ListReader::File sheet = ListReader::ReadFile(workbook);
     EXPECT_TRUE(sheet.encoding.isEmpty());
-    expectLines(
+    ASSERT_NO_FATAL_FAILURE(expectLines(
         ListReader::Read(sheet.text, Brands),
         {{2, u"6205ZZ"_s, 10, u"Korvin"_s}, {3, u"6205"_s, 4}, {4, u"62052RS"_s, 0, u"Nordal"_s}},
-        workbook);
+        workbook));
 
     // A workbook that is none is told in the user's words.
     for (const QString& name :

@@ -1,6 +1,6 @@
-#include "CharsetDecoder.h"
+#include "net/CharsetDecoder.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "QtPrinters.h"
-#include "ScriptedServer.h"
-#include "ServiceAddress.h"
-#include "T_httpgetthread.h"
+#include "net/ServiceAddress.h"
+#include "net/T_httpgetthread.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
 

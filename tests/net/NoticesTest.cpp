@@ -1,7 +1,7 @@
-#include "Notices.h"
+#include "net/Notices.h"
 
-#include "FakeMessageService.h"
-#include "NoticeRecorder.h"
+#include "support/FakeMessageService.h"
+#include "support/NoticeRecorder.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,11 +1,11 @@
 // Puts five requests in flight in every state a worker can be in, quits the
 // way the client does, and reports on standard output what it saw.
 
-#include "FakeMessageService.h"
-#include "NoticeRecorder.h"
-#include "ScriptedServer.h"
-#include "T_httpgetthread.h"
-#include "TaskThread.h"
+#include "net/T_httpgetthread.h"
+#include "net/TaskThread.h"
+#include "support/FakeMessageService.h"
+#include "support/NoticeRecorder.h"
+#include "support/ScriptedServer.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ServiceAddress.h"
+#include "net/ServiceAddress.h"
 
 #include <gtest/gtest.h>
 

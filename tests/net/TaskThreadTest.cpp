@@ -1,9 +1,9 @@
-#include "TaskThread.h"
+#include "net/TaskThread.h"
 
-#include "FakeMessageService.h"
-#include "NoticeRecorder.h"
-#include "QtPrinters.h"
-#include "ScriptedServer.h"
+#include "support/FakeMessageService.h"
+#include "support/NoticeRecorder.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedServer.h"
 
 #include <QPointer>
 #include <QTest>

@@ -3,11 +3,11 @@
 // runs in a network namespace of its own (see main), so the client's built-in
 // service address 127.0.0.1:8980 is this test's alone.
 
-#include "CupsProcess.h"
-#include "HttpFetch.h"
-#include "NginxProcess.h"
-#include "ServerProcess.h"
-#include "TestCertificates.h"
+#include "support/CupsProcess.h"
+#include "support/HttpFetch.h"
+#include "support/NginxProcess.h"
+#include "support/ServerProcess.h"
+#include "support/TestCertificates.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -443,14 +443,17 @@ protected:
 
     // How many requests of a kind the service has logged.
     qsizetype logged(const QByteArray& request) { return server.errorOutput(100).count(request); }
-    // Does `act` again until the service logs one more request of the kind.
-    bool untilLogged(const QByteArray& request, const std::function<void()>& act,
-                     int retryMs = 1000) {
+    // Does `act` once; true when the service then logs exactly one more
+    // request of the kind. A key or click that is lost fails here: it is not
+    // tried again.
+    bool loggedOnceAfter(const QByteArray& request, const std::function<void()>& act) {
         const qsizetype before = logged(request);
-        return waitFor([&] {
-            act();
-            return waitFor([&] { return logged(request) > before; }, retryMs);
-        });
+        act();
+        if (!waitFor([&] { return logged(request) > before; }))
+            return false;
+        // A second request of the kind would have come by now.
+        QThread::msleep(300);
+        return logged(request) == before + 1;
     }
 
     // Searches for `designation` and shows the first product's data sheet
@@ -460,8 +463,7 @@ protected:
         desktop.type(designation);
         desktop.keys({u"Return"_s});
         EXPECT_TRUE(waitFor([&] { return logged("&Model=" + designation.toUtf8() + '&') > 0; }));
-        EXPECT_TRUE(untilLogged(
-            "T=Product", [&] { desktop.keys({u"ctrl+i"_s}); }, 3000));
+        EXPECT_TRUE(loggedOnceAfter("T=Product", [&] { desktop.keys({u"ctrl+i"_s}); }));
         // The main window is made anew when the browser engine first joins it.
         desktop.click(desktop.waitForWindow(MainWindowName), SecondTab);
         const auto ids = QRegularExpression(u"T=Product&ID=(\\d+) "_s)
@@ -487,18 +489,18 @@ TEST_F(RealProgramDay, KeyboardStaysInThePageAfterEachSearch) {
     ASSERT_TRUE(waitFor([&] { return logged("&Model=6205&") == 1; }));
     // Keys typed while the page still loads are lost; once it has loaded
     // they reach the field again.
-    EXPECT_TRUE(untilLogged("&Model=6305&", [&] {
+    EXPECT_TRUE(loggedOnceAfter("&Model=6305&", [&] {
         desktop.keys({u"ctrl+a"_s, u"6"_s, u"3"_s, u"0"_s, u"5"_s, u"Return"_s});
     }));
     // After a click on 搜索, Enter searches again; so does Enter in the grid,
     // twice.
-    EXPECT_TRUE(untilLogged("T=Search", [&] { desktop.click(main, SearchButton); }));
-    EXPECT_TRUE(untilLogged("T=Search", [&] { desktop.keys({u"Return"_s}); }));
-    EXPECT_TRUE(untilLogged("T=Search", [&] {
+    EXPECT_TRUE(loggedOnceAfter("T=Search", [&] { desktop.click(main, SearchButton); }));
+    EXPECT_TRUE(loggedOnceAfter("T=Search", [&] { desktop.keys({u"Return"_s}); }));
+    EXPECT_TRUE(loggedOnceAfter("T=Search", [&] {
         desktop.click(main, FirstResultRow);
         desktop.keys({u"Return"_s});
     }));
-    EXPECT_TRUE(untilLogged("T=Search", [&] { desktop.keys({u"Return"_s}); }));
+    EXPECT_TRUE(loggedOnceAfter("T=Search", [&] { desktop.keys({u"Return"_s}); }));
 }
 
 TEST_F(RealProgramDay, ADesignationAsPrintedOnTheBoxFindsItUnderEveryBrand) {
@@ -542,12 +544,12 @@ TEST_F(RealProgramDay, AtTheCounterTheKeyboardAloneSearchesAgainFindsAndExports)
     ASSERT_TRUE(waitFor([&] { return logged("&Model=6205&") == 1; }));
     // Into the grid by Tab, down a few rows; back by Shift+Tab to 搜索, whose
     // Space searches again.
-    EXPECT_TRUE(untilLogged("&Model=6205&", [&] {
+    EXPECT_TRUE(loggedOnceAfter("&Model=6205&", [&] {
         desktop.keys({u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Down"_s, u"Down"_s,
                       u"shift+Tab"_s, u"space"_s});
     }));
     // Ctrl+F: the designation field, its text selected, so typing replaces it.
-    EXPECT_TRUE(untilLogged("&Model=6206ZZ&", [&] {
+    EXPECT_TRUE(loggedOnceAfter("&Model=6206ZZ&", [&] {
         desktop.keys({u"ctrl+f"_s, u"6"_s, u"2"_s, u"0"_s, u"6"_s, u"Z"_s, u"Z"_s, u"Return"_s});
     }));
     // Ctrl+E from the designation field exports, rather than ending its line.
@@ -561,14 +563,13 @@ TEST_F(RealProgramDay, AtTheCounterTheKeyboardAloneSearchesAgainFindsAndExports)
 TEST_F(RealProgramDay, ClosedDataSheetsGiveTheirBrowserProcessesBack) {
     Veszta veszta(desktop, runtime);
     ASSERT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());
-    ASSERT_TRUE(untilLogged(
+    ASSERT_TRUE(loggedOnceAfter(
         "T=Search", [&] { desktop.click(desktop.waitForWindow(MainWindowName), SearchButton); }));
 
     int oneOpen = 0;
     for (int sheet = 0; sheet < 6; ++sheet) {
         // Show details for the current row, then the sheet's tab, then close it.
-        ASSERT_TRUE(untilLogged(
-            "T=Product", [&] { desktop.keys({u"ctrl+i"_s}); }, 3000));
+        ASSERT_TRUE(loggedOnceAfter("T=Product", [&] { desktop.keys({u"ctrl+i"_s}); }));
         // The main window is made anew when the browser engine first joins it.
         desktop.click(desktop.waitForWindow(MainWindowName), SecondTab);
         if (sheet == 0) {
@@ -621,13 +622,10 @@ TEST_F(RealProgramDay, EquivalentOnASheetOpensItsProductTab) {
             .captured(1);
     ASSERT_FALSE(other.isEmpty());
     // From the sheet's heading its first link is one Tab away.
-    EXPECT_TRUE(untilLogged(
-        "T=Product&ID=" + other.toUtf8() + ' ',
-        [&] {
-            desktop.click(desktop.waitForWindow(MainWindowName), SheetHeading);
-            desktop.keys({u"Tab"_s, u"Return"_s});
-        },
-        2000));
+    EXPECT_TRUE(loggedOnceAfter("T=Product&ID=" + other.toUtf8() + ' ', [&] {
+        desktop.click(desktop.waitForWindow(MainWindowName), SheetHeading);
+        desktop.keys({u"Tab"_s, u"Return"_s});
+    }));
     EXPECT_TRUE(veszta.running());
 }
 
@@ -785,7 +783,9 @@ TEST_F(RealProgramDay, AnInquiryPastedFromASpreadsheetIsFoundAndPrinted) {
 
     // Keys only: a list page, the next tab, the list pasted and found.
     desktop.keys({u"ctrl+l"_s, u"ctrl+Tab"_s});
-    ASSERT_TRUE(untilLogged("T=FindList", [&] { desktop.keys({u"ctrl+v"_s, u"ctrl+Return"_s}); }));
+    ASSERT_TRUE(loggedOnceAfter("T=FindList", [&] {
+        desktop.keys({u"ctrl+v"_s, u"ctrl+Return"_s});
+    }));
     // The first line names no brand: in the grid, its first product chosen.
     desktop.keys({u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Down"_s, u"Up"_s, u"space"_s});
 

@@ -1,6 +1,6 @@
-#include "DelimitedText.h"
+#include "search/DelimitedText.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

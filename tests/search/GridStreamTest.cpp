@@ -1,7 +1,7 @@
 #include "protocol/GridStream.h"
 
-#include "QtPrinters.h"
 #include "protocol/GridTable.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "RowOrder.h"
+#include "search/RowOrder.h"
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

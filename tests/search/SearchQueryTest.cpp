@@ -1,7 +1,7 @@
-#include "SearchQuery.h"
+#include "search/SearchQuery.h"
 
-#include "QtPrinters.h"
 #include "protocol/NumberRule.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "CatalogueFixtures.h"
-#include "DelimitedText.h"
-#include "HttpFetch.h"
-#include "PostgresProcess.h"
-#include "ServerProcess.h"
 #include "protocol/GridStream.h"
 #include "protocol/GridTable.h"
 #include "protocol/Service.h"
+#include "search/DelimitedText.h"
+#include "support/HttpFetch.h"
+#include "support/PostgresProcess.h"
+#include "support/ServerProcess.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpFetch.h"
-#include "ServerProcess.h"
+#include "support/HttpFetch.h"
+#include "support/ServerProcess.h"
 
 #include <QFile>
 #include <QTemporaryDir>

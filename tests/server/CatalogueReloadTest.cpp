@@ -1,9 +1,9 @@
 #include "CatalogueFixtures.h"
-#include "HttpFetch.h"
 #include "Load.h"
-#include "NginxProcess.h"
-#include "PostgresProcess.h"
-#include "ServerProcess.h"
+#include "support/HttpFetch.h"
+#include "support/NginxProcess.h"
+#include "support/PostgresProcess.h"
+#include "support/ServerProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -63,13 +63,13 @@ void expectReloadUnderLoad(const QString& target, bool hangUp) {
 
 TEST(CatalogueReload, SqliteFileOnHangUpUnderLoad) {
     QTemporaryDir dir;
-    expectReloadUnderLoad(dir.filePath(u"catalogue.sqlite"_s), true);
+    ASSERT_NO_FATAL_FAILURE(expectReloadUnderLoad(dir.filePath(u"catalogue.sqlite"_s), true));
 }
 
 TEST(CatalogueReload, PostgresWhenTheImportCommitsUnderLoad) {
     PostgresProcess postgres;
     ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
-    expectReloadUnderLoad(postgres.CreateDatabase(u"catalogue"_s), false);
+    ASSERT_NO_FATAL_FAILURE(expectReloadUnderLoad(postgres.CreateDatabase(u"catalogue"_s), false));
 }
 
 TEST(CatalogueReload, NoAnswerOutlivesTheCatalogueItCameFrom) {

@@ -1,14 +1,14 @@
-#include "CharsetDecoder.h"
-#include "CodeList.h"
-#include "HttpFetch.h"
-#include "QtPrinters.h"
-#include "RawConnection.h"
-#include "SearchQuery.h"
-#include "ServerProcess.h"
-#include "ServiceAddress.h"
+#include "app/CodeList.h"
+#include "net/CharsetDecoder.h"
+#include "net/ServiceAddress.h"
 #include "protocol/GridStream.h"
 #include "protocol/GridTable.h"
 #include "protocol/Service.h"
+#include "search/SearchQuery.h"
+#include "support/HttpFetch.h"
+#include "support/QtPrinters.h"
+#include "support/RawConnection.h"
+#include "support/ServerProcess.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -40,7 +40,7 @@ std::string encoded(const QString& value) {
 struct Search {
     QString brand = u"All"_s;
     QString type = u"All"_s;
-    QString modelType = u"1"_s;
+    QString designationKind = u"1"_s;
     QString model = {};
     QString d = {};
     QString D = {};
@@ -60,7 +60,7 @@ protected:
         const Reply templateReply = get(on, "/Parvik.html?T=GetSearchParam");
         const SearchQuery query =
             BuildSearchQuery(QString::fromUtf8(templateReply.body),
-                             {s.brand, s.type, s.modelType, s.model, s.d, s.D, s.B}, u".");
+                             {s.brand, s.type, s.designationKind, s.model, s.d, s.D, s.B}, u".");
         EXPECT_FALSE(query.invalidField);
         const Reply reply = get(on, "/Parvik.html?T=Search" + query.text.toStdString());
         EXPECT_EQ(reply.status, 200);
@@ -144,9 +144,12 @@ TEST_F(CatalogueServer, SearchCriteriaNarrowTheResult) {
     } cases[] = {
         {"Brand", {.brand = u"11"_s, .d = u"30"_s}, BrandName, u"Korvin"_s},
         {"Type", {.type = u"5"_s, .d = u"25"_s}, TypeName, u"圆锥滚子轴承"_s},
-        {"NewDesignation", {.modelType = u"2"_s, .model = u"nu205"_s}, Designation, u"NU205"_s},
-        {"OldDesignation", {.modelType = u"3"_s, .model = u"180205"_s}, Old, u"180205"_s},
-        {"BrandDesignation", {.modelType = u"4"_s, .model = u"krv-62"_s}, Own, u"KRV-62"_s},
+        {"NewDesignation",
+         {.designationKind = u"2"_s, .model = u"nu205"_s},
+         Designation,
+         u"NU205"_s},
+        {"OldDesignation", {.designationKind = u"3"_s, .model = u"180205"_s}, Old, u"180205"_s},
+        {"BrandDesignation", {.designationKind = u"4"_s, .model = u"krv-62"_s}, Own, u"KRV-62"_s},
         {"AnyDesignationFindsOld", {.model = u"7205E"_s}, Designation, u"30205"_s},
         {"DecimalWidth", {.d = u"25"_s, .B = u"16.25"_s}, Designation, u"30205"_s},
         {"OuterOnly", {.D = u"47"_s}, Outer, u"47"_s},
@@ -207,7 +210,7 @@ TEST_F(CatalogueServer, DesignationsAsBuyersWriteThemFindTheSameBearings) {
         everyBrand({u"6205"_s, u"6205-2RS"_s, u"6205-2Z"_s, u"6205-RS"_s, u"6205-Z"_s});
     const struct {
         QString typed;
-        QString modelType;
+        QString designationKind;
         std::vector<QString> rows;
     } cases[] = {
         {u"6205-2RS"_s, u"1"_s, sealed},
@@ -238,9 +241,10 @@ TEST_F(CatalogueServer, DesignationsAsBuyersWriteThemFindTheSameBearings) {
         {u"6205ZZ"_s, u"3"_s, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(brandsAndDesignations(search({.modelType = c.modelType, .model = c.typed})),
-                  c.rows)
-            << c.typed.toStdString() << " as ModelType " << c.modelType.toStdString();
+        EXPECT_EQ(
+            brandsAndDesignations(search({.designationKind = c.designationKind, .model = c.typed})),
+            c.rows)
+            << c.typed.toStdString() << " as ModelType " << c.designationKind.toStdString();
     }
 }
 
@@ -319,7 +323,7 @@ TEST_F(CatalogueServer, AListBeyondItsLimitsIsRefusedClearly) {
 }
 
 TEST_F(CatalogueServer, ProductPageIsAGb2312DataSheet) {
-    const GridTable table = search({.modelType = u"2"_s, .model = u"6205-2RS"_s});
+    const GridTable table = search({.designationKind = u"2"_s, .model = u"6205-2RS"_s});
     const std::vector<int> rows = productRows(table);
     ASSERT_FALSE(rows.empty());
     const std::string id = table.cell(Id, rows[0]).toString().toStdString();
@@ -379,17 +383,24 @@ TEST_F(CatalogueServer, BadRequestsGetClearStatuses) {
 TEST_F(CatalogueServer, InjectionAttemptsLeaveTheCatalogueIntact) {
     const std::size_t before = productRows(search({})).size();
     const QString attack = u"'; DROP TABLE product; --"_s;
-    for (const Search& s : {Search{.model = attack}, Search{.modelType = u"3"_s, .model = attack},
-                            Search{.brand = attack}, Search{.type = attack},
-                            Search{.d = u"1); DROP TABLE product; --"_s}}) {
+    // A designation is any text, found nowhere; an ID or a dimension that is
+    // no number is a malformed search.
+    const std::pair<Search, int> attacks[] = {
+        {Search{.model = attack}, 200},
+        {Search{.designationKind = u"3"_s, .model = attack}, 200},
+        {Search{.brand = attack}, 400},
+        {Search{.type = attack}, 400},
+        {Search{.d = u"1); DROP TABLE product; --"_s}, 400},
+    };
+    for (const auto& [s, status] : attacks) {
         httplib::Client client(server->host().toStdString(), server->port());
         const std::string query =
             "/Parvik.html?T=Search&BrandID=" + encoded(s.brand) + "&TypeID=" + encoded(s.type)
-            + "&ModelType=" + s.modelType.toStdString() + "&Model=" + encoded(s.model)
+            + "&ModelType=" + s.designationKind.toStdString() + "&Model=" + encoded(s.model)
             + "&InnerDia=" + encoded(s.d.isEmpty() ? u"0"_s : s.d) + "&OuterDia=0&Thickness=0";
         const httplib::Result result = client.Get(query);
         ASSERT_TRUE(result);
-        EXPECT_TRUE(result->status == 200 || result->status == 400) << result->status;
+        EXPECT_EQ(result->status, status) << query;
     }
     EXPECT_EQ(get(*server, "/Parvik.html?T=Product&ID=1%3BDROP%20TABLE%20product").status, 400);
     EXPECT_EQ(productRows(search({})).size(), before);

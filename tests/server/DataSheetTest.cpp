@@ -4,10 +4,10 @@
 // calculator run as a browser runs it.
 
 #include "CatalogueFixtures.h"
-#include "CharsetDecoder.h"
-#include "HttpFetch.h"
-#include "PostgresProcess.h"
-#include "ServerProcess.h"
+#include "net/CharsetDecoder.h"
+#include "support/HttpFetch.h"
+#include "support/PostgresProcess.h"
+#include "support/ServerProcess.h"
 
 #include <QFile>
 #include <QJsonArray>

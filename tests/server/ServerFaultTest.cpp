@@ -1,5 +1,5 @@
-#include "RawConnection.h"
-#include "ServerProcess.h"
+#include "support/RawConnection.h"
+#include "support/ServerProcess.h"
 
 #include <QByteArray>
 

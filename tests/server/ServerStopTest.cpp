@@ -2,11 +2,11 @@
 // server, so that a restart behind nginx loses no answer.
 
 #include "CatalogueFixtures.h"
-#include "HttpFetch.h"
 #include "Load.h"
-#include "NginxProcess.h"
-#include "RawConnection.h"
-#include "ServerProcess.h"
+#include "support/HttpFetch.h"
+#include "support/NginxProcess.h"
+#include "support/RawConnection.h"
+#include "support/ServerProcess.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The whole answers a loop keeps: found by their target, within their room,
 // the oldest dropped first.
 
-#include "AnswerCache.h"
+#include "http/AnswerCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The designation rule in process: which typings find which listed
 // designations, the suffix file's errors, and the index over a catalogue.
 
-#include "DesignationRule.h"
+#include "service/DesignationRule.h"
 
-#include "CatalogueIndex.h"
+#include "service/CatalogueIndex.h"
 
 #include <gtest/gtest.h>
 

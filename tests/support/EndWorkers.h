@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TaskThread.h"
+#include "net/TaskThread.h"
 
 #include <gtest/gtest.h>
 

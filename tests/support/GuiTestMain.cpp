@@ -1,5 +1,5 @@
-#include "Application.h"
 #include "EndWorkers.h"
+#include "app/Application.h"
 
 #include <gtest/gtest.h>
 

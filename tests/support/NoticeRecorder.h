@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Notices.h"
 #include "QtPrinters.h"
+#include "net/Notices.h"
 
 #include <QString>
 #include <QThread>

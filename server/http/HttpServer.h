@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServedCatalogue.h"
+#include "service/ServedCatalogue.h"
 
 #include <chrono>
 #include <memory>
@@ -8,8 +8,8 @@
 #include <string_view>
 
 // The HTTP side of catalogue-server, event-driven on Asio with Beast's
-// request parser: one event loop per thread, each accepting and serving
-// connections of its own; keep-alive with an idle time-out of 5 s, swept
+// request parser: one event loop per thread, the first of which accepts and
+// hands each connection to the loop with the fewest; keep-alive with an idle time-out of 5 s, swept
 // once a second; a request's head may hold 16 KiB, so a connection holds
 // little memory however many are open. Each loop keeps the answers to GET
 // requests of the catalogue it serves whole, head and body, and writes

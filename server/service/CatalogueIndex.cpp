@@ -1,6 +1,6 @@
 #include "CatalogueIndex.h"
 
-#include "AsciiFold.h"
+#include "model/AsciiFold.h"
 
 #include <algorithm>
 #include <tuple>
@@ -201,10 +201,10 @@ void CatalogueIndex::withPrefix(const Positions& byField, QString Product::*fiel
     positions.insert(positions.end(), first, last);
 }
 
-CatalogueIndex::Positions CatalogueIndex::designated(SearchFilter::ModelField field,
+CatalogueIndex::Positions CatalogueIndex::designated(Protocol::DesignationKind kind,
                                                      QStringView model,
                                                      const DesignationRule::Keys& keys) const {
-    using Field = SearchFilter::ModelField;
+    using Kind = Protocol::DesignationKind;
     Positions positions;
     const auto add = [&](const Positions& byField, QString Product::*text,
                          const DesignationIndex& byKey) {
@@ -212,11 +212,11 @@ CatalogueIndex::Positions CatalogueIndex::designated(SearchFilter::ModelField fi
         for (std::size_t i = 0; i < keys.count; ++i)
             byKey.WithPrefix(keys[i], positions);
     };
-    if (field == Field::Any || field == Field::Designation)
+    if (kind == Kind::Any || kind == Kind::New)
         add(byDesignation_, &Product::designation, designationKeys_);
-    if (field == Field::Any || field == Field::OldDesignation)
+    if (kind == Kind::Any || kind == Kind::Old)
         add(byOldDesignation_, &Product::oldDesignation, oldDesignationKeys_);
-    if (field == Field::Any || field == Field::BrandDesignation)
+    if (kind == Kind::Any || kind == Kind::Brand)
         add(byBrandDesignation_, &Product::brandDesignation, brandDesignationKeys_);
     sortedOnce(positions);
     return positions;
@@ -236,7 +236,7 @@ CatalogueIndex::LineMatches CatalogueIndex::lineMatches(QStringView designation,
     if (matches.exact)
         sortedOnce(matches.positions);
     else
-        matches.positions = designated(SearchFilter::ModelField::Any, designation, keys);
+        matches.positions = designated(Protocol::DesignationKind::Any, designation, keys);
     if (int(matches.positions.size()) > limit)
         matches.positions.resize(std::size_t(limit));
     return matches;
@@ -264,7 +264,7 @@ CatalogueIndex::Positions CatalogueIndex::search(const SearchFilter& filter, int
     const bool designationAsked = !keys[0].empty();
     Positions designatedOnes;
     if (designationAsked) {
-        designatedOnes = designated(filter.modelField, filter.model, keys);
+        designatedOnes = designated(filter.designationKind, filter.model, keys);
         consider(&designatedOnes);
     }
 

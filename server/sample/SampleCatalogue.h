@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogueModel.h"
+#include "model/CatalogueContents.h"
 
 #include <functional>
 #include <vector>
@@ -19,5 +19,8 @@ void ForEachProduct(const std::function<void(const Product&)>& add);
 // A synthetic catalogue of `count` products for load tests; the same count
 // always gives the same catalogue.
 void ForEachGeneratedProduct(int count, const std::function<void(const Product&)>& add);
+// The sample as a whole catalogue, or `generated` synthetic products when it
+// is above 0.
+CatalogueContents Contents(int generated = 0);
 
 } // namespace SampleCatalogue

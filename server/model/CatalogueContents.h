@@ -33,9 +33,6 @@ struct CatalogueContents {
     // highestIds, raised to the IDs the catalogue holds, and to those of
     // the catalogue it replaces.
     Ids HighestIdsEver(const std::optional<CatalogueContents>& replaced = std::nullopt) const;
-
-    // The sample, or `generated` synthetic products when it is above 0.
-    static CatalogueContents Sample(int generated = 0);
 };
 
 // The names of brands or types by their IDs.

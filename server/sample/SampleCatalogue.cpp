@@ -1,6 +1,6 @@
 #include "SampleCatalogue.h"
 
-#include "LoadRating.h"
+#include "sheet/LoadRating.h"
 
 #include <algorithm>
 #include <cmath>
@@ -534,4 +534,16 @@ void SampleCatalogue::ForEachGeneratedProduct(int count,
         makeAs(brand, product);
         add(product);
     }
+}
+
+CatalogueContents SampleCatalogue::Contents(int generated) {
+    CatalogueContents contents;
+    contents.brands = Brands();
+    contents.types = Types();
+    const auto add = [&contents](const Product& product) { contents.products.push_back(product); };
+    if (generated > 0)
+        ForEachGeneratedProduct(generated, add);
+    else
+        ForEachProduct(add);
+    return contents;
 }

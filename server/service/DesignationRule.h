@@ -48,7 +48,8 @@ private:
     };
     // Adds a file's line to `lines`; why it cannot be added, or empty.
     static QString add(Line suffix, std::vector<Line>& lines);
-    void index();
+    // The spellings, longest first, for reading a suffix.
+    void orderSpellings();
 
     std::vector<Line> lines_;
     // Every spelling, longest first.
@@ -90,7 +91,7 @@ public:
 
 private:
     // A basic number and the suffix after it as one key.
-    void key(std::u16string_view compact, std::size_t basicEnd, std::string& key) const;
+    void writeKey(std::u16string_view compact, std::size_t basicEnd, std::string& key) const;
 
     SuffixTable suffixes_;
 };

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "CatalogueStore.h"
+#include "CatalogueDatabase.h"
 
 // The catalogue in a PostgreSQL database, for several servers on one
 // catalogue. A reader reads in one repeatable-read transaction; a write
 // announces the new catalogue to every listening server as it commits.
-class PostgresCatalogueStore final : public CatalogueStore {
+class PostgresCatalogueDatabase final : public CatalogueDatabase {
 public:
     // `uri`: a libpq connection URI.
-    explicit PostgresCatalogueStore(std::string uri);
+    explicit PostgresCatalogueDatabase(std::string uri);
 
     std::optional<CatalogueContents> Read() override;
     void Write(const Update& update) override;

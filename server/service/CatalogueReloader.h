@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CatalogueStore.h"
 #include "ServedCatalogue.h"
+#include "store/CatalogueDatabase.h"
 
 #include <memory>
 #include <thread>
@@ -20,7 +20,7 @@ public:
 
     // `feed` was opened before the served catalogue was read, so that no
     // change falls between; it may be null.
-    CatalogueReloader(CatalogueStore& store, std::unique_ptr<CatalogueStore::ChangeFeed> feed,
+    CatalogueReloader(CatalogueDatabase& store, std::unique_ptr<CatalogueDatabase::ChangeFeed> feed,
                       ServedCatalogue& served, ServiceOptions options);
     ~CatalogueReloader();
     CatalogueReloader(const CatalogueReloader&) = delete;
@@ -31,8 +31,8 @@ private:
     // False when the store could not be read.
     bool reload();
 
-    CatalogueStore& store_;
-    std::unique_ptr<CatalogueStore::ChangeFeed> feed_;
+    CatalogueDatabase& store_;
+    std::unique_ptr<CatalogueDatabase::ChangeFeed> feed_;
     const bool watched_;
     ServedCatalogue& served_;
     const ServiceOptions options_;

@@ -76,6 +76,14 @@ QString roller(double x, double radius, double length, double diameter, double c
              Element);
 }
 
+// Where a spherical outer raceway of radius `sphere` about the axis meets
+// the ring's faces, `half` a section's width from its middle. A section
+// wider than the sphere, which no bearing is, still gets an outer ring:
+// held at `lowest`, the rolling elements' centres.
+double sphericalFaceAt(double sphere, double half, double lowest) {
+    return std::max(std::sqrt(std::max(sphere * sphere - half * half, 0.0)), lowest);
+}
+
 // The radius of a ring's groove for a ball, a little larger than the ball's.
 double grooveRadius(double ballDiameter) {
     return 0.52 * ballDiameter;
@@ -157,10 +165,7 @@ QString selfAligningBall(const Section& s) {
     const double pitch = s.pitch();
     const double x = s.mid();
     const double sphere = std::hypot(offset, pitch + ballDiameter / 2);
-    const double sphereAt = [&] {
-        const double half = s.width() / 2;
-        return std::sqrt(sphere * sphere - half * half);
-    }();
+    const double sphereAt = sphericalFaceAt(sphere, s.width() / 2, pitch);
     const double innerFace = pitch - 0.3 * ballDiameter;
     const double g = grooveHalfChord(groove, innerFace, pitch);
     return Outline()
@@ -271,8 +276,7 @@ QString sphericalRoller(const Section& s) {
     const double centre = s.pitch() + 0.03 * s.height();
     const double distance = std::hypot(offset, centre);
     const double sphere = distance + halfDiameter;
-    const double half = s.width() / 2;
-    const double sphereAt = std::sqrt(sphere * sphere - half * half);
+    const double sphereAt = sphericalFaceAt(sphere, s.width() / 2, centre);
     const double tilt = std::atan(offset / centre);
     // Where the right roller meets its inner raceway, and the raceway's slope.
     const double contactX = x + offset - halfDiameter * offset / distance;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BearingKind.h"
+#include "model/BearingKind.h"
 
 #include <QString>
 

@@ -37,8 +37,8 @@ void CatalogueReloader::BlockHangUp() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-CatalogueReloader::CatalogueReloader(CatalogueStore& store,
-                                     std::unique_ptr<CatalogueStore::ChangeFeed> feed,
+CatalogueReloader::CatalogueReloader(CatalogueDatabase& store,
+                                     std::unique_ptr<CatalogueDatabase::ChangeFeed> feed,
                                      ServedCatalogue& served, ServiceOptions options)
     : store_(store)
     , feed_(std::move(feed))

@@ -34,3 +34,11 @@ struct ProductType {
     QString name;
     BearingKind kind = BearingKind::Other;
 };
+
+// A product with the names of its brand and type, and its type's kind.
+struct ProductRecord {
+    Product product;
+    QString brandName;
+    QString typeName;
+    BearingKind kind = BearingKind::Other;
+};

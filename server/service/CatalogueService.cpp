@@ -1,11 +1,11 @@
 #include "CatalogueService.h"
 
 #include "ListAnswer.h"
-#include "ProductPage.h"
 #include "protocol/CodeListText.h"
 #include "protocol/GridTable.h"
 #include "protocol/NumberRule.h"
 #include "protocol/Service.h"
+#include "sheet/ProductPage.h"
 
 #include <QStringDecoder>
 
@@ -205,17 +205,18 @@ ServiceResponse CatalogueService::Handle(std::string_view target,
         }
         const Choice brand = choiceOf(request.value(BrandId.name));
         const Choice type = choiceOf(request.value(TypeId.name));
-        const auto modelType = idOf(request.value(ModelType.name));
+        const auto designationKind = idOf(request.value(ModelType.name));
         const auto d = dimensionOf(request.value(InnerDia.name));
         const auto D = dimensionOf(request.value(OuterDia.name));
         const auto B = dimensionOf(request.value(Thickness.name));
-        if (!brand.valid || !type.valid || !modelType || *modelType < 1 || *modelType > 4 || !d
-            || !D || !B)
+        if (!brand.valid || !type.valid || !designationKind
+            || *designationKind < int(Protocol::DesignationKind::Any)
+            || *designationKind > int(Protocol::DesignationKind::Brand) || !d || !D || !B)
             return error(400, "malformed search parameter");
         SearchFilter filter;
         filter.brandId = brand.id;
         filter.typeId = type.id;
-        filter.modelField = SearchFilter::ModelField(*modelType);
+        filter.designationKind = Protocol::DesignationKind(*designationKind);
         filter.model = request.value(Model.name);
         filter.d = *d;
         filter.D = *D;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogueContents.h"
+#include "model/CatalogueContents.h"
 
 #include <functional>
 #include <memory>
@@ -10,7 +10,7 @@
 // Where a catalogue is kept: an SQLite file or a PostgreSQL database. Any
 // number of processes may read one store while one of them writes it; a
 // reader sees the catalogue before a write or after it, never a mixture.
-class CatalogueStore {
+class CatalogueDatabase {
 public:
     // What a write makes of the catalogue it finds (none when the store
     // holds no catalogue yet); nothing leaves the store as it is.
@@ -28,12 +28,12 @@ public:
         virtual bool TakeChanges() = 0;
     };
 
-    virtual ~CatalogueStore() = default;
+    virtual ~CatalogueDatabase() = default;
 
     // A PostgreSQL connection URI ("postgresql://..." or "postgres://..."),
     // or else the path of an SQLite file. Throws std::runtime_error for what
     // is neither but looks like a connection string or another URI.
-    static std::unique_ptr<CatalogueStore> Open(const std::string& target);
+    static std::unique_ptr<CatalogueDatabase> Open(const std::string& target);
 
     // The catalogue as one transaction sees it; none when the store holds
     // none yet. Throws std::runtime_error.

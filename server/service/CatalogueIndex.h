@@ -1,8 +1,9 @@
 #pragma once
 
-#include "CatalogueContents.h"
 #include "DesignationIndex.h"
 #include "DesignationRule.h"
+#include "model/CatalogueContents.h"
+#include "protocol/Service.h"
 
 #include <QHash>
 #include <QString>
@@ -14,25 +15,15 @@
 // What a search asks for. An absent brand or type, a dimension of 0 and an
 // empty model text each mean "any".
 struct SearchFilter {
-    enum class ModelField { Any = 1, Designation = 2, OldDesignation = 3, BrandDesignation = 4 };
-
     std::optional<int> brandId = {};
     std::optional<int> typeId = {};
-    ModelField modelField = ModelField::Any;
+    Protocol::DesignationKind designationKind = Protocol::DesignationKind::Any;
     // The designation typed: a product's field matches when the typed text
     // begins it, ASCII case ignored, or begins it by the designation rule.
-    QString model;
+    QString model = {};
     double d = 0;
     double D = 0;
     double B = 0;
-};
-
-// A product with the names of its brand and type, and its type's kind.
-struct ProductRecord {
-    Product product;
-    QString brandName;
-    QString typeName;
-    BearingKind kind = BearingKind::Other;
 };
 
 // The catalogue held ready for searching while it is served. Every product
@@ -80,7 +71,7 @@ private:
     bool matches(const Product& product, const SearchFilter& filter) const;
     // The positions of the products whose designation field matches the
     // typed `model`, which reads as `keys`, in result order.
-    Positions designated(SearchFilter::ModelField field, QStringView model,
+    Positions designated(Protocol::DesignationKind kind, QStringView model,
                          const DesignationRule::Keys& keys) const;
     // The positions whose field starts with `prefix`, ASCII case ignored,
     // appended in the field's order.

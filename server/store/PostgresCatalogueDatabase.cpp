@@ -1,6 +1,6 @@
-#include "PostgresCatalogueStore.h"
+#include "PostgresCatalogueDatabase.h"
 
-#include "NumberText.h"
+#include "model/NumberText.h"
 
 #include <QByteArray>
 
@@ -353,7 +353,7 @@ void appendIds(QByteArray& line, const CatalogueContents::Ids& ids) {
     AppendNumber(line, ids.product);
 }
 
-class Notifications final : public CatalogueStore::ChangeFeed {
+class Notifications final : public CatalogueDatabase::ChangeFeed {
 public:
     explicit Notifications(const std::string& uri)
         : connection_(uri) {
@@ -379,10 +379,10 @@ private:
 
 } // namespace
 
-PostgresCatalogueStore::PostgresCatalogueStore(std::string uri)
+PostgresCatalogueDatabase::PostgresCatalogueDatabase(std::string uri)
     : uri_(std::move(uri)) {}
 
-std::optional<CatalogueContents> PostgresCatalogueStore::Read() {
+std::optional<CatalogueContents> PostgresCatalogueDatabase::Read() {
     Connection connection(uri_);
     Transaction reading(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
     if (!connection.holds("product"))
@@ -392,7 +392,7 @@ std::optional<CatalogueContents> PostgresCatalogueStore::Read() {
     return contents;
 }
 
-void PostgresCatalogueStore::Write(const Update& update) {
+void PostgresCatalogueDatabase::Write(const Update& update) {
     Connection connection(uri_);
     Transaction writing(connection, "BEGIN");
     connection.query(WriteLock);
@@ -415,6 +415,6 @@ void PostgresCatalogueStore::Write(const Update& update) {
     writing.commit();
 }
 
-std::unique_ptr<CatalogueStore::ChangeFeed> PostgresCatalogueStore::Watch() {
+std::unique_ptr<CatalogueDatabase::ChangeFeed> PostgresCatalogueDatabase::Watch() {
     return std::make_unique<Notifications>(uri_);
 }

@@ -1,8 +1,8 @@
 #include "HttpServer.h"
 
 #include "AnswerCache.h"
-#include "ServiceManager.h"
 #include "protocol/Service.h"
+#include "service/ServiceManager.h"
 
 #include <array>
 #include <atomic>
@@ -207,11 +207,19 @@ struct Loop {
     std::atomic<int> open{0};
 };
 
-// One connection: reads a request, answers it, and reads the next while the
-// client keeps the connection. While the server drains, an answer says that
-// it closes the connection, and a connection waiting for its next request
-// closes. The loop's tick closes a connection idle too long. It is counted,
-// in its loop and in the drain, by the acceptor that hands it over.
+// Errors that end a connection in the ordinary way: the client closed or
+// reset it, or the server cancelled what it waited for.
+bool isOrdinaryEnd(const beast::error_code& error) {
+    return error == http::error::end_of_stream || error == asio::error::eof
+           || error == asio::error::operation_aborted || error == asio::error::connection_reset
+           || error == asio::error::broken_pipe;
+}
+
+// One connection, in steps: read a request, answer it, read the next while
+// the client keeps the connection. While the server drains, an answer says
+// that it closes the connection, and a connection waiting for its next
+// request closes. The loop's tick closes a connection idle too long. It is
+// counted, in its loop and in the drain, by the acceptor that hands it over.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, bool log, Loop& loop, Drain& drain)
@@ -234,7 +242,7 @@ public:
             beast::error_code ignored;
             remote_ = socket_.remote_endpoint(ignored).address().to_string();
         }
-        read();
+        doRead();
     }
 
     // The server drains: a connection that waits for a request of which
@@ -254,7 +262,7 @@ public:
     }
 
 private:
-    void read() {
+    void doRead() {
         parser_.emplace(read_);
         reading_ = true;
         since_ = Clock::now();
@@ -264,50 +272,29 @@ private:
                          });
     }
 
+    // A request read whole is answered; one that breaks HTTP's rules or the
+    // limits gets its error status; a connection that ended is closed.
     void onRead(const beast::error_code& error) {
         reading_ = false;
         if (error && !isParseError(error)) {
-            if (error != http::error::end_of_stream && error != asio::error::eof
-                && error != asio::error::operation_aborted && error != asio::error::connection_reset
-                && log_)
-                std::fprintf(stderr, "%s: the request could not be read: %s\n", remote_.c_str(),
-                             error.message().c_str());
+            if (!isOrdinaryEnd(error))
+                logError("the request could not be read", error);
             close();
             return;
         }
-        bool keepAlive = false;
         if (error) {
-            out_ = error == http::error::body_limit ? tooLarge() : badRequest();
-        } else {
-            keepAlive =
-                parser_->keep_alive() && ++answered_ < MaxRequestsPerConnection && !drain_.draining;
-            out_ = answerFor();
-            if (log_)
-                std::fprintf(stderr, "%s \"%s %s HTTP/%d.%d\" %d %lld\n", remote_.c_str(),
-                             read_.method.c_str(), read_.target.c_str(),
-                             parser_->httpVersion() / 10, parser_->httpVersion() % 10, out_->status,
-                             static_cast<long long>(out_->body.size()));
+            doAnswer(error == http::error::body_limit ? tooLarge() : badRequest(), false, true);
+            return;
         }
-        keepAlive_ = keepAlive && out_ != badRequest();
-        since_ = Clock::now();
-        const std::string& head = keepAlive_ ? out_->keepAliveHead : out_->closeHead;
-        const bool withBody = error || parser_->verb() != http::verb::head;
-        // The Date of this second, copied: the loop renews its own between
-        // the pieces of a long write.
-        date_ = loop_.date;
-        const std::array<asio::const_buffer, 3> buffers{
-            asio::buffer(head), asio::buffer(date_),
-            asio::buffer(out_->body.constData(), withBody ? std::size_t(out_->body.size()) : 0)};
-        asio::async_write(socket_, buffers, allThatIsLeft,
-                          [self = shared_from_this()](beast::error_code written, std::size_t) {
-                              // Draining, a request already come is answered;
-                              // the connection waits for no other.
-                              if (written || !self->keepAlive_
-                                  || (self->drain_.draining && self->buffer_.size() == 0))
-                                  self->close();
-                              else
-                                  self->read();
-                          });
+        const bool keepAlive =
+            parser_->keep_alive() && ++answered_ < MaxRequestsPerConnection && !drain_.draining;
+        const SharedAnswer answer = answerFor();
+        if (log_)
+            std::fprintf(stderr, "%s \"%s %s HTTP/%d.%d\" %d %lld\n", remote_.c_str(),
+                         read_.method.c_str(), read_.target.c_str(), parser_->httpVersion() / 10,
+                         parser_->httpVersion() % 10, answer->status,
+                         static_cast<long long>(answer->body.size()));
+        doAnswer(answer, keepAlive && answer != badRequest(), parser_->verb() != http::verb::head);
     }
 
     // A GET's answer kept from before, else the service's.
@@ -323,6 +310,39 @@ private:
         if (cacheable && made->status == 200)
             loop_.cache.Keep(read_.target, made);
         return made;
+    }
+
+    void doAnswer(SharedAnswer answer, bool keepAlive, bool withBody) {
+        out_ = std::move(answer);
+        keepAlive_ = keepAlive;
+        since_ = Clock::now();
+        const std::string& head = keepAlive_ ? out_->keepAliveHead : out_->closeHead;
+        // The Date of this second, copied: the loop renews its own between
+        // the pieces of a long write.
+        date_ = loop_.date;
+        const std::array<asio::const_buffer, 3> buffers{
+            asio::buffer(head), asio::buffer(date_),
+            asio::buffer(out_->body.constData(), withBody ? std::size_t(out_->body.size()) : 0)};
+        asio::async_write(socket_, buffers, allThatIsLeft,
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              self->onAnswered(error);
+                          });
+    }
+
+    // Draining, a request already come is answered; the connection waits
+    // for no other.
+    void onAnswered(const beast::error_code& error) {
+        if (error && !isOrdinaryEnd(error))
+            logError("the answer could not be sent", error);
+        if (error || !keepAlive_ || (drain_.draining && buffer_.size() == 0))
+            close();
+        else
+            doRead();
+    }
+
+    void logError(const char* what, const beast::error_code& error) const {
+        if (log_)
+            std::fprintf(stderr, "%s: %s: %s\n", remote_.c_str(), what, error.message().c_str());
     }
 
     void cancel() {
@@ -353,6 +373,9 @@ private:
 
 } // namespace
 
+// The server in steps: listen; run the loops, the first of which accepts and
+// hands each connection on; once a second, tick each loop; on the first
+// signal, drain; at the drain's end, its limit or a second signal, stop.
 class HttpServer::Impl {
 public:
     Impl(const ServedCatalogue& served, const Options& options)
@@ -385,73 +408,60 @@ public:
     }
 
     void run(int threads, std::chrono::seconds drainLimit) {
+        drainLimit_ = drainLimit;
         const int count = std::max(threads, 1);
-        std::vector<std::unique_ptr<Loop>> loops;
         for (int i = 0; i < count; ++i) {
-            loops.push_back(std::make_unique<Loop>(served_, options_.answerCacheBytes / count));
-            loops.back()->date = dateLine(std::time(nullptr));
+            loops_.push_back(std::make_unique<Loop>(served_, options_.answerCacheBytes / count));
+            loops_.back()->date = dateLine(std::time(nullptr));
+            busy_.push_back(asio::make_work_guard(loops_.back()->context));
         }
         // The first loop accepts, and hands each connection to the loop that
         // has the fewest: loops that accepted on their own took a burst of
         // connections unevenly, one loop busy while another idled.
-        acceptor_.emplace(loops.front()->context, protocol_, listening_);
-        asio::io_context control{1};
-        asio::signal_set signals(control, SIGINT, SIGTERM);
-        asio::steady_timer limit(control);
-        std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
-        for (const auto& loop : loops)
-            busy.push_back(asio::make_work_guard(loop->context));
-        const auto stop = [&] {
-            busy.clear();
-            for (const auto& loop : loops)
-                loop->context.stop();
-            control.stop();
-        };
-        drain_.done = [&] { asio::post(control, stop); };
-        // The first signal drains: no new connection, every request come
-        // answered, every answer begun finished, idle connections closed, for
-        // up to `drainLimit`. A second one ends it at once.
-        signals.async_wait([&](const beast::error_code& error, int) {
-            if (!error)
-                onSignal(loops, signals, limit, drainLimit, stop);
-        });
-        accept(loops);
-        for (const auto& loop : loops)
-            tick(*loop);
+        acceptor_.emplace(loops_.front()->context, protocol_, listening_);
+        drain_.done = [this] { asio::post(control_, [this] { stop(); }); };
+        signals_.emplace(control_, SIGINT, SIGTERM);
+        signals_->async_wait([this](const beast::error_code& error, int) { onSignal(error); });
+        doAccept();
+        for (const auto& loop : loops_)
+            doTick(*loop);
         std::vector<std::thread> running;
-        for (const auto& loop : loops)
+        for (const auto& loop : loops_)
             running.emplace_back([&loop] { runLogged(loop->context); });
-        runLogged(control);
+        runLogged(control_);
         for (std::thread& thread : running)
             thread.join();
         if (options_.log)
-            report(loops);
-        // The acceptors' cancelled accepts and the ticks end here, while the
-        // loops stand; connections cut at the end go with their loops, and
-        // end nothing.
+            report();
+        // The cancelled accept and the ticks end here, while the loops stand;
+        // connections cut at the end go with their loops, and end nothing.
         drain_.done = [] {};
         beast::error_code ignored;
         acceptor_->close(ignored);
-        for (const auto& loop : loops) {
+        for (const auto& loop : loops_) {
             loop->tick.cancel();
             loop->context.restart();
             loop->context.poll();
         }
         acceptor_.reset();
-        loops.clear();
+        loops_.clear();
+        signals_.reset();
     }
 
 private:
-    void onSignal(const std::vector<std::unique_ptr<Loop>>& loops, asio::signal_set& signals,
-                  asio::steady_timer& limit, std::chrono::seconds drainLimit,
-                  const std::function<void()> stop) {
+    // The first signal drains: no new connection, every request come
+    // answered, every answer begun finished, idle connections closed, for
+    // up to the drain limit. A second one ends it at once.
+    void onSignal(const beast::error_code& error) {
+        if (error)
+            return;
         ServiceManager::Stopping();
         drain_.draining = true;
-        asio::post(loops.front()->context, [this] {
+        asio::post(loops_.front()->context, [this] {
             beast::error_code ignored;
             acceptor_->close(ignored);
         });
-        for (const auto& loop : loops) {
+        for (const auto& loop : loops_) {
             asio::post(loop->context, [&loop = *loop] {
                 for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
                     session->closeIfIdle();
@@ -461,73 +471,90 @@ private:
             stop();
             return;
         }
-        limit.expires_after(drainLimit);
-        limit.async_wait([this, drainLimit, stop](const beast::error_code& expired) {
-            if (!expired) {
-                std::fprintf(stderr, "catalogue-server: %d connection(s) cut after %llds\n",
-                             int(drain_.open), static_cast<long long>(drainLimit.count()));
-                stop();
-            }
-        });
-        signals.async_wait([stop](const beast::error_code& again, int) {
+        limit_.expires_after(drainLimit_);
+        limit_.async_wait([this](const beast::error_code& cancelled) { onDrainLimit(cancelled); });
+        signals_->async_wait([this](const beast::error_code& again, int) {
             if (!again)
                 stop();
         });
     }
 
+    void onDrainLimit(const beast::error_code& cancelled) {
+        if (cancelled)
+            return;
+        std::fprintf(stderr, "catalogue-server: %d connection(s) cut after %llds\n",
+                     int(drain_.open), static_cast<long long>(drainLimit_.count()));
+        stop();
+    }
+
+    void stop() {
+        busy_.clear();
+        for (const auto& loop : loops_)
+            loop->context.stop();
+        control_.stop();
+    }
+
     // Accepts the next connection into the loop with the fewest.
-    void accept(const std::vector<std::unique_ptr<Loop>>& loops) {
+    void doAccept() {
         Loop& loop =
-            **std::min_element(loops.begin(), loops.end(),
+            **std::min_element(loops_.begin(), loops_.end(),
                                [](const auto& a, const auto& b) { return a->open < b->open; });
-        acceptor_->async_accept(loop.context, [this, &loops, &loop](beast::error_code error,
-                                                                    tcp::socket socket) {
-            if (!acceptor_->is_open())
-                return;
-            if (error) {
-                // Out of descriptors or memory: try again on the next tick
-                // rather than spin.
-                if (options_.log)
-                    std::fprintf(stderr, "catalogue-server: cannot accept: %s\n",
-                                 error.message().c_str());
-                acceptPaused_ = [this, &loops] { accept(loops); };
-                return;
-            }
-            // Responses leave in one write; no delay waiting for more.
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            socket.set_option(asio::socket_base::send_buffer_size(SendBufferBytes), ignored);
-            ++loop.open;
-            ++drain_.open;
-            asio::post(loop.context, [this, &loop, socket = std::move(socket)]() mutable {
-                std::make_shared<Session>(std::move(socket), options_.log, loop, drain_)->start();
-            });
-            accept(loops);
-        });
+        acceptor_->async_accept(loop.context,
+                                [this, &loop](beast::error_code error, tcp::socket socket) {
+                                    onAccept(loop, error, std::move(socket));
+                                });
     }
 
-    // Once a second: the Date of the new second, the idle connections
-    // closed; on the accepting loop, an accept that failed tried again.
-    void tick(Loop& loop) {
+    void onAccept(Loop& loop, const beast::error_code& error, tcp::socket socket) {
+        if (!acceptor_->is_open())
+            return;
+        if (error) {
+            // Out of descriptors or memory: try again on the next tick rather
+            // than spin.
+            if (options_.log)
+                std::fprintf(stderr, "catalogue-server: cannot accept: %s\n",
+                             error.message().c_str());
+            acceptPaused_ = true;
+            return;
+        }
+        // Responses leave in one write; no delay waiting for more.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        socket.set_option(asio::socket_base::send_buffer_size(SendBufferBytes), ignored);
+        ++loop.open;
+        ++drain_.open;
+        asio::post(loop.context, [this, &loop, socket = std::move(socket)]() mutable {
+            std::make_shared<Session>(std::move(socket), options_.log, loop, drain_)->start();
+        });
+        doAccept();
+    }
+
+    void doTick(Loop& loop) {
         loop.tick.expires_after(Tick);
-        loop.tick.async_wait([this, &loop](const beast::error_code& error) {
-            if (error)
-                return;
-            loop.date = dateLine(std::time(nullptr));
-            const Clock::time_point now = Clock::now();
-            for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
-                session->sweep(now);
-            if (acceptPaused_ && &loop.context == &acceptor_->get_executor().context()
-                && acceptor_->is_open())
-                std::exchange(acceptPaused_, nullptr)();
-            tick(loop);
+        loop.tick.async_wait([this, &loop](const beast::error_code& cancelled) {
+            if (!cancelled)
+                onTick(loop);
         });
     }
 
-    static void report(const std::vector<std::unique_ptr<Loop>>& loops) {
+    // The Date of the new second, the idle connections closed; on the
+    // accepting loop, an accept that failed tried again.
+    void onTick(Loop& loop) {
+        loop.date = dateLine(std::time(nullptr));
+        const Clock::time_point now = Clock::now();
+        for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
+            session->sweep(now);
+        if (acceptPaused_ && &loop == loops_.front().get() && acceptor_->is_open()) {
+            acceptPaused_ = false;
+            doAccept();
+        }
+        doTick(loop);
+    }
+
+    void report() const {
         std::uint64_t hits = 0;
         std::uint64_t misses = 0;
-        for (const auto& loop : loops) {
+        for (const auto& loop : loops_) {
             hits += loop->cache.Hits();
             misses += loop->cache.Misses();
         }
@@ -557,10 +584,18 @@ private:
     const Options options_;
     tcp protocol_ = tcp::v4();
     int listening_ = -1;
-    std::optional<tcp::acceptor> acceptor_;
-    // The accept to try again after a failure; the accepting loop's alone.
-    std::function<void()> acceptPaused_;
+    std::chrono::seconds drainLimit_{0};
+    // The loops go after what their handlers reach: the acceptor, the drain.
     Drain drain_;
+    std::optional<tcp::acceptor> acceptor_;
+    // An accept failed; the accepting loop's tick tries again.
+    bool acceptPaused_ = false;
+    // Signals and the drain's limit wait on a loop of their own.
+    asio::io_context control_{1};
+    std::optional<asio::signal_set> signals_;
+    asio::steady_timer limit_{control_};
+    std::vector<std::unique_ptr<Loop>> loops_;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy_;
 };
 
 HttpServer::HttpServer(const ServedCatalogue& served, const Options& options)

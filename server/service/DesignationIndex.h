@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CatalogueModel.h"
 #include "DesignationRule.h"
+#include "model/CatalogueModel.h"
 
 #include <QtGlobal>
 

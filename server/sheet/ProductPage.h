@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogueIndex.h"
+#include "model/CatalogueModel.h"
 
 #include <QByteArray>
 #include <QString>

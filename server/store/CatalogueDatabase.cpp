@@ -1,7 +1,7 @@
-#include "CatalogueStore.h"
+#include "CatalogueDatabase.h"
 
-#include "PostgresCatalogueStore.h"
-#include "SqliteCatalogueStore.h"
+#include "PostgresCatalogueDatabase.h"
+#include "SqliteCatalogueDatabase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,10 +34,10 @@ bool looksLikeConnection(std::string_view target) {
 
 } // namespace
 
-std::unique_ptr<CatalogueStore> CatalogueStore::Open(const std::string& target) {
+std::unique_ptr<CatalogueDatabase> CatalogueDatabase::Open(const std::string& target) {
     if (target.starts_with("postgresql://") || target.starts_with("postgres://"))
-        return std::make_unique<PostgresCatalogueStore>(target);
+        return std::make_unique<PostgresCatalogueDatabase>(target);
     if (looksLikeConnection(target))
         throw std::runtime_error("a store is an SQLite file or a postgresql:// URI, not " + target);
-    return std::make_unique<SqliteCatalogueStore>(target);
+    return std::make_unique<SqliteCatalogueDatabase>(target);
 }

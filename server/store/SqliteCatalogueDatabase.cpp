@@ -1,4 +1,4 @@
-#include "SqliteCatalogueStore.h"
+#include "SqliteCatalogueDatabase.h"
 
 #include <sqlite3.h>
 
@@ -301,10 +301,10 @@ void insertContents(Database& database, const CatalogueContents& contents,
 
 } // namespace
 
-SqliteCatalogueStore::SqliteCatalogueStore(std::string path)
+SqliteCatalogueDatabase::SqliteCatalogueDatabase(std::string path)
     : path_(std::move(path)) {}
 
-std::optional<CatalogueContents> SqliteCatalogueStore::Read() {
+std::optional<CatalogueContents> SqliteCatalogueDatabase::Read() {
     std::error_code ignored;
     if (!std::filesystem::exists(path_, ignored))
         return std::nullopt;
@@ -318,7 +318,7 @@ std::optional<CatalogueContents> SqliteCatalogueStore::Read() {
     return contents;
 }
 
-void SqliteCatalogueStore::Write(const Update& update) {
+void SqliteCatalogueDatabase::Write(const Update& update) {
     Database database(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // Readers and the writer keep out of each other's way: a server reads
     // the catalogue before the write while it goes on. A file another

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BearingKind.h"
+#include "model/BearingKind.h"
 
 // Basic load ratings by ISO 281 (dynamic) and ISO 76 (static) from a
 // bearing's internal geometry, and that geometry as estimated from the

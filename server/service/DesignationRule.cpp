@@ -130,7 +130,7 @@ SuffixTable SuffixTable::BuiltIn() {
             suffix.spellings.push_back(lowered(spelling));
         table.lines_.push_back(std::move(suffix));
     }
-    table.index();
+    table.orderSpellings();
     return table;
 }
 
@@ -172,7 +172,7 @@ std::vector<SuffixTable::Problem> SuffixTable::Read(QByteArrayView file) {
     }
     if (problems.empty()) {
         lines_ = std::move(lines);
-        index();
+        orderSpellings();
     }
     return problems;
 }
@@ -210,7 +210,7 @@ QString SuffixTable::add(Line suffix, std::vector<Line>& lines) {
     return {};
 }
 
-void SuffixTable::index() {
+void SuffixTable::orderSpellings() {
     suffixes_.clear();
     for (const Line& line : lines_) {
         for (const std::u16string& spelling : line.spellings)
@@ -274,14 +274,14 @@ void DesignationRule::Read(QStringView designation, Keys& keys) const {
     const std::u16string_view text = compact;
     const auto first = std::find_if(text.begin(), text.end(), isDigit);
     if (first == text.end()) {
-        key(text, text.size(), keys.key[keys.count++]);
+        writeKey(text, text.size(), keys.key[keys.count++]);
         return;
     }
     const std::size_t start = std::size_t(first - text.begin());
     std::size_t end = start + 1;
     while (end < text.size() && (isDigit(text[end]) || text[end] == u'/') && !separated[end])
         ++end;
-    key(text, end, keys.key[keys.count++]);
+    writeKey(text, end, keys.key[keys.count++]);
     if (end == text.size() || separated[end])
         return;
     // Letters right after the digits: the last digits may begin the suffix.
@@ -290,14 +290,14 @@ void DesignationRule::Read(QStringView designation, Keys& keys) const {
             std::size_t(std::find_if_not(suffix.spelling.begin(), suffix.spelling.end(), isDigit)
                         - suffix.spelling.begin());
         if (end - start > digits && text.substr(end - digits).starts_with(suffix.spelling)) {
-            key(text, end - digits, keys.key[keys.count++]);
+            writeKey(text, end - digits, keys.key[keys.count++]);
             break;
         }
     }
 }
 
-void DesignationRule::key(std::u16string_view compact, std::size_t basicEnd,
-                          std::string& key) const {
+void DesignationRule::writeKey(std::u16string_view compact, std::size_t basicEnd,
+                               std::string& key) const {
     key.clear();
     appendUtf8(compact.substr(0, basicEnd), key);
     if (basicEnd == compact.size())
