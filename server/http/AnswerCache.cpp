@@ -46,13 +46,13 @@ void AnswerCache::Keep(std::string_view target, SharedAnswer answer) {
     if (bytes > limit_ / 8 || answers_.contains(target))
         return;
     while (bytes_ + bytes > limit_ && !order_.empty()) {
-        const auto oldest = answers_.find(order_.front());
+        const auto oldest = answers_.find(*order_.front());
         bytes_ -= oldest->second->bytes() + oldest->first.size();
         answers_.erase(oldest);
         order_.pop_front();
     }
-    order_.emplace_back(target);
-    answers_.emplace(std::string(target), std::move(answer));
+    const auto kept = answers_.emplace(std::string(target), std::move(answer)).first;
+    order_.push_back(&kept->first);
     bytes_ += bytes;
 }
 

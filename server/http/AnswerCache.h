@@ -57,7 +57,9 @@ private:
 
     const std::size_t limit_;
     std::unordered_map<std::string, SharedAnswer, Hash, std::equal_to<>> answers_;
-    std::deque<std::string> order_;
+    // The keys of answers_, oldest first; a key stays where it is until its
+    // answer is dropped.
+    std::deque<const std::string*> order_;
     std::size_t bytes_ = 0;
     std::uint64_t hits_ = 0;
     std::uint64_t misses_ = 0;
