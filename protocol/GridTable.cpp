@@ -46,8 +46,7 @@ QStringView GridTable::cell(int column, int row) const {
     if (!contains(column, row))
         return {};
     const std::uint64_t key = keyOf(column, row);
-    const auto copied = std::lower_bound(cells_.begin(), cells_.end(), key,
-                                         [](const Cell& c, std::uint64_t k) { return c.key < k; });
+    const auto copied = copiedFrom(cells_, key);
     const bool hasCopy = copied != cells_.end() && copied->key == key;
     const auto line = std::lower_bound(
         lines_.begin(), lines_.end(), key,
@@ -98,8 +97,7 @@ GridTable::Cell GridTable::copiedCell(std::uint64_t key, QStringView text, std::
 }
 
 void GridTable::setCopied(const Cell& cell) {
-    const auto it = std::lower_bound(cells_.begin(), cells_.end(), cell.key,
-                                     [](const Cell& c, std::uint64_t k) { return c.key < k; });
+    const auto it = copiedFrom(cells_, cell.key);
     if (it != cells_.end() && it->key == cell.key)
         *it = cell;
     else
@@ -148,8 +146,7 @@ void GridTable::detachFromSource() {
     // The body's cells that a copy does not replace become copies.
     for (const std::uint32_t offset : lines_) {
         const SourceLine read = sourceLine(offset);
-        const auto it = std::lower_bound(cells_.begin(), cells_.end(), read.key,
-                                         [](const Cell& c, std::uint64_t k) { return c.key < k; });
+        const auto it = copiedFrom(cells_, read.key);
         if (it == cells_.end() || it->key != read.key || it->order < offset)
             setCopied(copiedCell(read.key, textOf(read), 0));
     }

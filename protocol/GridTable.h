@@ -166,6 +166,12 @@ private:
             value = value * 10 + (text[at] - u'0');
         return int(negative ? -value : value);
     }
+    // The first copied cell at `key` or after it.
+    template <typename Cells>
+    static auto copiedFrom(Cells& cells, std::uint64_t key) {
+        return std::lower_bound(cells.begin(), cells.end(), key,
+                                [](const Cell& c, std::uint64_t k) { return c.key < k; });
+    }
     SourceLine sourceLine(std::uint32_t lineOffset) const;
     QStringView textOf(const SourceLine& line) const;
     QStringView textOf(const Cell& c) const;
