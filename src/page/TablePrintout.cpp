@@ -6,6 +6,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace TablePrintout {
@@ -108,13 +109,16 @@ private:
                                      : 0;
             columns.widths.push_back(std::max(width + 2 * padding_ + 1, int(least * dpi_ / 72)));
         }
+        const auto fixedWidth = [&columns, &table] {
+            const auto fixedEnd =
+                columns.widths.begin()
+                + std::min<std::ptrdiff_t>(table.fixedColumns, std::ssize(columns.widths));
+            return std::accumulate(columns.widths.begin(), fixedEnd, 0);
+        };
         // The fixed columns take at most half the paper; any other column at
         // most what they leave.
         const int available = right_ - left_;
-        int fixed = 0;
-        for (int column = 0; column < std::min(table.fixedColumns, int(columns.widths.size()));
-             ++column)
-            fixed += columns.widths[std::size_t(column)];
+        const int fixed = fixedWidth();
         const int fixedLimit = available / 2;
         columns.narrowed.assign(columns.widths.size(), false);
         for (std::size_t column = 0; column < columns.widths.size(); ++column) {
@@ -128,18 +132,16 @@ private:
                 columns.narrowed[column] = true;
             }
         }
-        fixed = 0;
-        for (int column = 0; column < std::min(table.fixedColumns, int(columns.widths.size()));
-             ++column)
-            fixed += columns.widths[std::size_t(column)];
+        // The fixed columns as narrowed.
+        const int fixedPrinted = fixedWidth();
         std::vector<int> band;
-        int used = fixed;
+        int used = fixedPrinted;
         for (int column = table.fixedColumns; column < int(columns.widths.size()); ++column) {
             const int width = columns.widths[std::size_t(column)];
             if (!band.empty() && used + width > available) {
                 columns.bands.push_back(std::move(band));
                 band.clear();
-                used = table.repeatFixedColumns ? fixed : 0;
+                used = table.repeatFixedColumns ? fixedPrinted : 0;
             }
             band.push_back(column);
             used += width;
