@@ -203,10 +203,8 @@ void TFrameList::printOn(QPrinter& printer) {
 
 QString TFrameList::SelectedLinesAsText() const {
     std::set<std::size_t> entries;
-    for (const QModelIndex& index : ListGrid->selectionModel()->selectedRows()) {
-        const ListTableModel::Entry& entry = model_.entryAt(index.row());
-        entries.insert(std::size_t(&entry - model_.entries().data()));
-    }
+    for (const QModelIndex& index : ListGrid->selectionModel()->selectedRows())
+        entries.insert(model_.entryIndexAt(index.row()));
     QString text = DelimitedText::Line(ListTableModel::InquiryHeader(), u'\t');
     for (const std::size_t entry : entries)
         text += DelimitedText::Line(model_.inquiryRow(entry), u'\t');
@@ -296,13 +294,8 @@ bool TFrameList::eventFilter(QObject* watched, QEvent* event) {
         }
         // Space chooses the current row's product for its line, or no
         // product when it is chosen already.
-        if (key->key() == Qt::Key_Space && model_.productAt(row)) {
-            const ListTableModel::Entry& entry = model_.entryAt(row);
-            const int product = int(model_.productAt(row) - entry.products.data());
-            model_.choose(std::size_t(&entry - model_.entries().data()),
-                          entry.chosen == product ? -1 : product);
+        if (key->key() == Qt::Key_Space && model_.toggleChoiceAt(row))
             return true;
-        }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !key->modifiers().testFlag(Qt::ControlModifier) && model_.productAt(row)) {
             Q_EMIT ShowDetailsRequested();

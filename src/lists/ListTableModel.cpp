@@ -81,15 +81,19 @@ void ListTableModel::setFound(const QString& answer) {
     endResetModel();
 }
 
-const ListTableModel::Entry& ListTableModel::entryAt(int row) const {
-    return entries_[rows_[std::size_t(row)].first];
-}
-
 const ListTableModel::Product* ListTableModel::productAt(int row) const {
     if (row < 0 || std::size_t(row) >= rows_.size())
         return nullptr;
     const auto [entry, product] = rows_[std::size_t(row)];
     return product < 0 ? nullptr : &entries_[entry].products[std::size_t(product)];
+}
+
+bool ListTableModel::toggleChoiceAt(int row) {
+    if (!productAt(row))
+        return false;
+    const auto [entry, product] = rows_[std::size_t(row)];
+    choose(entry, entries_[entry].chosen == product ? -1 : product);
+    return true;
 }
 
 int ListTableModel::firstRowOf(std::size_t entry) const {

@@ -71,12 +71,15 @@ public:
 
     const std::vector<Entry>& entries() const { return entries_; }
     // The entry a model row belongs to, and the product it shows, if any.
-    const Entry& entryAt(int row) const;
+    std::size_t entryIndexAt(int row) const { return rows_[std::size_t(row)].first; }
     const Product* productAt(int row) const;
     // The first model row of an entry.
     int firstRowOf(std::size_t entry) const;
     // Chooses a line's product, or none with -1.
     void choose(std::size_t entry, int product);
+    // Chooses the product a row shows for its line, or none when it is
+    // chosen already; false for a row without a product.
+    bool toggleChoiceAt(int row);
 
     // The list as an inquiry, a row per line in order: line, designation
     // asked for, quantity, the chosen product's brand, designation, type,
