@@ -7,7 +7,7 @@
 #include "net/ServiceAddress.h"
 #include "net/T_httpgetthread.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
@@ -119,13 +119,3 @@ BENCHMARK(BM_SingleSearchesOverOneConnection)
     ->MinTime(2);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

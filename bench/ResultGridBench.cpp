@@ -3,7 +3,7 @@
 #include "protocol/GridTable.h"
 #include "search/ResultGrid.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 
 #include <benchmark/benchmark.h>
@@ -53,13 +53,3 @@ BENCHMARK(BM_SortGridByHeaderClick)
     ->MinTime(2);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
