@@ -5,12 +5,12 @@
 #include "PdfText.h"
 #include "lists/Fm_list.h"
 #include "support/FakeMessageService.h"
+#include "support/PythonRun.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -116,22 +116,20 @@ TEST_F(ListPage, TheInquiryIsWrittenAsCsvXlsxAndPdfAndCopied) {
     // numbers, designations as text.
     const QString xlsx = folder.filePath(u"inquiry.xlsx"_s);
     window->ExportActivePage(xlsx, Export::Format::Xlsx);
-    QProcess reader;
-    reader.start(u"/usr/bin/python3"_s,
-                 {u"-c"_s,
-                  u"import openpyxl,sys\nsheet=openpyxl.load_workbook(sys.argv[1]).active\n"
+    const PythonRun reader =
+        RunPython(u"import openpyxl,sys\nsheet=openpyxl.load_workbook(sys.argv[1]).active\n"
                   "print(sheet.title)\n"
                   "for row in sheet.iter_rows(max_row=2):\n"
                   "    print('|'.join(f'{type(c.value).__name__}:{c.value}' for c in row))"_s,
-                  xlsx});
-    ASSERT_TRUE(reader.waitForFinished(30000));
-    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()),
+                  {xlsx});
+    ASSERT_TRUE(reader.finished);
+    EXPECT_EQ(QString::fromUtf8(reader.output),
               u"询价单\n"
               "str:行|str:询价型号|str:数量|str:品牌|str:型号|str:类型|str:d(mm)|str:D(mm)|"
               "str:B(mm)|str:C(kN)|str:C0(kN)|str:极限转速(r/min)|str:状态\n"
               "int:2|str:6205ZZ|int:10|str:Korvin|str:6205-2Z|str:深沟球轴承|int:25|int:52|int:15|"
               "float:14.5|float:8.09|int:18200|NoneType:None\n"_s)
-        << reader.readAllStandardError().toStdString();
+        << reader.errors.toStdString();
 
     const QString pdf = folder.filePath(u"inquiry.pdf"_s);
     window->ExportActivePage(pdf, Export::Format::Pdf);

@@ -4,8 +4,9 @@
 
 #include "lists/ListReader.h"
 
+#include "support/PythonRun.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -122,16 +123,14 @@ TEST(ListReader, FilesAreReadAsSpreadsheetProgramsSaveThem) {
 
     // A workbook as a spreadsheet program saves it.
     const QString workbook = folder.filePath(u"inquiry.xlsx"_s);
-    QProcess maker;
-    maker.start(u"/usr/bin/python3"_s,
-                {u"-c"_s,
-                 u"import openpyxl,sys\nb=openpyxl.Workbook()\ns=b.active\n"
-                 "s.append(['品牌','规格型号','数量'])\ns.append(['Korvin','6205ZZ',10])\n"
-                 "s.append([None,6205,4.0])\ns.append(['nordal','62052RS',None])\n"
-                 "b.save(sys.argv[1])"_s,
-                 workbook});
-    ASSERT_TRUE(maker.waitForFinished(30000));
-    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const PythonRun maker =
+        RunPython(u"import openpyxl,sys\nb=openpyxl.Workbook()\ns=b.active\n"
+                  "s.append(['品牌','规格型号','数量'])\ns.append(['Korvin','6205ZZ',10])\n"
+                  "s.append([None,6205,4.0])\ns.append(['nordal','62052RS',None])\n"
+                  "b.save(sys.argv[1])"_s,
+                  {workbook});
+    ASSERT_TRUE(maker.finished);
+    ASSERT_EQ(maker.exitCode, 0) << maker.errors.toStdString();
     const ListReader::File sheet = ListReader::ReadFile(workbook);
     EXPECT_TRUE(sheet.encoding.isEmpty());
     ASSERT_NO_FATAL_FAILURE(expectLines(

@@ -456,6 +456,29 @@ protected:
         return logged(request) == before + 1;
     }
 
+    // Ctrl+P until the print dialog comes, the box that says the page is
+    // still loading closed each time it comes first; then the dialog's
+    // default, Print. False when no dialog came.
+    bool printedThroughTheDialog() {
+        const bool dialog = waitFor([&] {
+            desktop.keys({u"ctrl+p"_s});
+            return waitFor(
+                [&] {
+                    if (const QStringList boxes = desktop.windows(u"^提示$"_s); !boxes.isEmpty()) {
+                        desktop.clickOk(boxes.constFirst());
+                        return false;
+                    }
+                    return !desktop.windows(u"^打印$"_s).isEmpty();
+                },
+                3000);
+        });
+        if (!dialog)
+            return false;
+        desktop.focus(desktop.waitForWindow(u"^打印$"_s));
+        desktop.keys({u"Return"_s});
+        return true;
+    }
+
     // Searches for `designation` and shows the first product's data sheet
     // on its tab; the product's ID.
     QString showSheetOf(const QString& designation) {
@@ -641,20 +664,7 @@ TEST_F(RealProgramDay, PrintedSheetKeepsItsTextWithinItsMargins) {
     ASSERT_FALSE(showSheetOf(u"6205"_s).isEmpty());
 
     // Before the sheet has loaded a box says so; then the print dialog comes.
-    ASSERT_TRUE(waitFor([&] {
-        desktop.keys({u"ctrl+p"_s});
-        return waitFor(
-            [&] {
-                if (const QStringList boxes = desktop.windows(u"^提示$"_s); !boxes.isEmpty()) {
-                    desktop.clickOk(boxes.constFirst());
-                    return false;
-                }
-                return !desktop.windows(u"^打印$"_s).isEmpty();
-            },
-            3000);
-    })) << "no print dialog";
-    desktop.focus(desktop.waitForWindow(u"^打印$"_s));
-    desktop.keys({u"Return"_s});
+    ASSERT_TRUE(printedThroughTheDialog()) << "no print dialog";
     QString file;
     ASSERT_TRUE(waitFor([&] {
         if (!cups.log().contains("Job completed."))
@@ -790,20 +800,7 @@ TEST_F(RealProgramDay, AnInquiryPastedFromASpreadsheetIsFoundAndPrinted) {
     desktop.keys({u"Tab"_s, u"Tab"_s, u"Tab"_s, u"Down"_s, u"Up"_s, u"space"_s});
 
     // The inquiry through the print dialog, once the page has its answer.
-    ASSERT_TRUE(waitFor([&] {
-        desktop.keys({u"ctrl+p"_s});
-        return waitFor(
-            [&] {
-                if (const QStringList boxes = desktop.windows(u"^提示$"_s); !boxes.isEmpty()) {
-                    desktop.clickOk(boxes.constFirst());
-                    return false;
-                }
-                return !desktop.windows(u"^打印$"_s).isEmpty();
-            },
-            3000);
-    })) << "no print dialog";
-    desktop.focus(desktop.waitForWindow(u"^打印$"_s));
-    desktop.keys({u"Return"_s});
+    ASSERT_TRUE(printedThroughTheDialog()) << "no print dialog";
     const QString file = printer.printed();
     ASSERT_FALSE(file.isEmpty()) << printer.cups().log().toStdString();
 

@@ -5,10 +5,10 @@
 #include "search/DelimitedText.h"
 #include "support/HttpFetch.h"
 #include "support/PostgresProcess.h"
+#include "support/PythonRun.h"
 #include "support/ServerProcess.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -201,18 +201,16 @@ TEST(CatalogueImport, SpreadsheetsImportAsTheyAreSaved) {
 
     // A workbook as a spreadsheet program saves it, numbers as numbers.
     const QString workbook = dir.filePath(u"catalogue.xlsx"_s);
-    QProcess maker;
-    maker.start(u"/usr/bin/python3"_s,
-                {u"-c"_s,
-                 u"import openpyxl,sys\nb=openpyxl.Workbook()\ns=b.active\n"
-                 "s.append(['品牌','类型','型号','旧型号','内径d(mm)','外径D(mm)','宽度B(mm)',"
-                 "'额定动载荷','极限转速','重量(kg)'])\n"
-                 "s.append(['Korvin','深沟球轴承','6205-2RS',180205,25,52,15,14.8,7600,0.128])\n"
-                 "s.append(['Nordal','圆锥滚子轴承',30205,'7205E',25,52,16.25])\n"
-                 "b.save(sys.argv[1])"_s,
-                 workbook});
-    ASSERT_TRUE(maker.waitForFinished(30000));
-    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const PythonRun maker =
+        RunPython(u"import openpyxl,sys\nb=openpyxl.Workbook()\ns=b.active\n"
+                  "s.append(['品牌','类型','型号','旧型号','内径d(mm)','外径D(mm)','宽度B(mm)',"
+                  "'额定动载荷','极限转速','重量(kg)'])\n"
+                  "s.append(['Korvin','深沟球轴承','6205-2RS',180205,25,52,15,14.8,7600,0.128])\n"
+                  "s.append(['Nordal','圆锥滚子轴承',30205,'7205E',25,52,16.25])\n"
+                  "b.save(sys.argv[1])"_s,
+                  {workbook});
+    ASSERT_TRUE(maker.finished);
+    ASSERT_EQ(maker.exitCode, 0) << maker.errors.toStdString();
     const QString fromSheet = dir.filePath(u"sheet.sqlite"_s);
     ImportInto(fromSheet, workbook);
     EXPECT_EQ(exported(dir, fromSheet), expected);

@@ -4,6 +4,7 @@
 #include "spreadsheet/TextFile.h"
 #include "spreadsheet/XlsxReader.h"
 #include "spreadsheet/XlsxWriter.h"
+#include "support/PythonRun.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -103,17 +104,14 @@ TEST_F(Workbooks, WrittenNumbersStayNumbersAndDesignationsStayText) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    QProcess reader;
-    reader.start(u"/usr/bin/python3"_s,
-                 {u"-c"_s,
-                  u"import openpyxl,sys\n"
+    const PythonRun reader =
+        RunPython(u"import openpyxl,sys\n"
                   "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():\n"
                   "    print(' '.join(type(c.value).__name__ for c in row))"_s,
-                  written});
-    ASSERT_TRUE(reader.waitForFinished(30000));
-    EXPECT_EQ(reader.readAllStandardOutput(),
-              "str str str str\nint str int str\nint str float NoneType\n")
-        << reader.readAllStandardError().toStdString();
+                  {written});
+    ASSERT_TRUE(reader.finished);
+    EXPECT_EQ(reader.output, "str str str str\nint str int str\nint str float NoneType\n")
+        << reader.errors.toStdString();
 }
 
 TEST(TextFiles, AreReadInTheEncodingTheyAreWrittenIn) {
