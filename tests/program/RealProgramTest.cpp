@@ -479,13 +479,20 @@ protected:
         return true;
     }
 
+    // Types `designation` in the main window's designation field and
+    // presses Enter; true when the service is asked for it once.
+    bool searchedFor(const QString& designation) {
+        return loggedOnceAfter("&Model=" + designation.toUtf8() + '&', [&] {
+            desktop.click(desktop.waitForWindow(MainWindowName), DesignationField);
+            desktop.type(designation);
+            desktop.keys({u"Return"_s});
+        });
+    }
+
     // Searches for `designation` and shows the first product's data sheet
     // on its tab; the product's ID.
     QString showSheetOf(const QString& designation) {
-        desktop.click(desktop.waitForWindow(MainWindowName), DesignationField);
-        desktop.type(designation);
-        desktop.keys({u"Return"_s});
-        EXPECT_TRUE(waitFor([&] { return logged("&Model=" + designation.toUtf8() + '&') > 0; }));
+        EXPECT_TRUE(searchedFor(designation));
         EXPECT_TRUE(loggedOnceAfter("T=Product", [&] { desktop.keys({u"ctrl+i"_s}); }));
         // The main window is made anew when the browser engine first joins it.
         desktop.click(desktop.waitForWindow(MainWindowName), SecondTab);
@@ -507,9 +514,7 @@ TEST_F(RealProgramDay, KeyboardStaysInThePageAfterEachSearch) {
     const QString main = desktop.waitForWindow(MainWindowName);
     ASSERT_FALSE(main.isEmpty());
 
-    desktop.click(main, DesignationField);
-    desktop.keys({u"6"_s, u"2"_s, u"0"_s, u"5"_s, u"Return"_s});
-    ASSERT_TRUE(waitFor([&] { return logged("&Model=6205&") == 1; }));
+    ASSERT_TRUE(searchedFor(u"6205"_s));
     // Keys typed while the page still loads are lost; once it has loaded
     // they reach the field again.
     EXPECT_TRUE(loggedOnceAfter("&Model=6305&", [&] {
@@ -530,10 +535,7 @@ TEST_F(RealProgramDay, ADesignationAsPrintedOnTheBoxFindsItUnderEveryBrand) {
     Veszta veszta(desktop, runtime);
     const QString main = desktop.waitForWindow(MainWindowName);
     ASSERT_FALSE(main.isEmpty());
-    desktop.click(main, DesignationField);
-    desktop.type(u"6205ZZ"_s);
-    desktop.keys({u"Return"_s});
-    ASSERT_TRUE(waitFor([&] { return logged("&Model=6205ZZ&") == 1; }));
+    ASSERT_TRUE(searchedFor(u"6205ZZ"_s));
 
     // What the grid holds, as its export writes it.
     ASSERT_TRUE(waitFor([&] {
@@ -562,9 +564,7 @@ TEST_F(RealProgramDay, AtTheCounterTheKeyboardAloneSearchesAgainFindsAndExports)
     Veszta veszta(desktop, runtime);
     const QString main = desktop.waitForWindow(MainWindowName);
     ASSERT_FALSE(main.isEmpty());
-    desktop.click(main, DesignationField);
-    desktop.keys({u"6"_s, u"2"_s, u"0"_s, u"5"_s, u"Return"_s});
-    ASSERT_TRUE(waitFor([&] { return logged("&Model=6205&") == 1; }));
+    ASSERT_TRUE(searchedFor(u"6205"_s));
     // Into the grid by Tab, down a few rows; back by Shift+Tab to 搜索, whose
     // Space searches again.
     EXPECT_TRUE(loggedOnceAfter("&Model=6205&", [&] {
