@@ -37,12 +37,16 @@ void BM_PrefixSearch(benchmark::State& state) {
 BENCHMARK(BM_PrefixSearch)->Unit(benchmark::kMicrosecond);
 
 // A designation search in any designation field of the million, spelt as
-// the catalogue spells it, and as makers and buyers write the same bearing.
+// the catalogue spells it, and as makers and buyers write the same bearing;
+// each row graded by how it matched, the bearing typed first. A basic
+// number alone begins many designations, a slash before the suffix is a
+// buyer's spelling.
 void BM_MillionDesignationSearch(benchmark::State& state, const char* model) {
     const std::string target = std::string("/Parvik.html?T=Search&BrandID=All&TypeID=All"
                                            "&ModelType=1&Model=")
                                + model + "&InnerDia=0&OuterDia=0&Thickness=0";
-    million();
+    // The rows found: each row's fixed cell, a line of its own.
+    state.counters["rows"] = double(million().Handle(target).body.count("\r\n0,") - 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(million().Handle(target));
 }
@@ -53,6 +57,9 @@ BENCHMARK_CAPTURE(BM_MillionDesignationSearch, TwoContactSealsAsLLU, "6205LLU%20
 BENCHMARK_CAPTURE(BM_MillionDesignationSearch, RunTogether, "62052RS1C3")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_MillionDesignationSearch, TwoShieldsAsZZ, "6205ZZ%2FC3")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MillionDesignationSearch, BasicNumber, "6205")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MillionDesignationSearch, SlashBeforeTheSuffix, "6205%2F2RS%20C3")
     ->Unit(benchmark::kMicrosecond);
 
 // A list of designations at once, a third of them written as makers write

@@ -9,7 +9,8 @@
 // The catalogue service's contract, spelt once for the client and the
 // server: the page, its operations and their parameters, the search
 // template with its placeholders, and what each column of a search result
-// holds. Every request is a GET of the page with "T=" and the operation.
+// holds. Every request is a GET of the page with "T=" and the operation, but
+// FindList, which posts its list.
 namespace Protocol {
 
 // Where the service answers; a client is built for the page's whole address.
@@ -75,8 +76,20 @@ inline constexpr QStringView Model = SearchParameters::Model.name;
 // placeholder, each after the "&" that joins it to "T=Search".
 QString SearchTemplate();
 
+// How a product that a typed designation finds answers it, the best first:
+// its designation or its brand's designation reads as the one typed, its old
+// designation does, or the typed one is the beginning of one of them.
+enum class MatchGrade { Same, SameOld, Begins };
+inline constexpr int MatchGradeCount = 3;
+
+// What a search result's Match column says of each grade, in grade order.
+inline constexpr QStringView MatchGradeTexts[MatchGradeCount] = {u"型号相同", u"旧型号相同",
+                                                                 u"开头相同"};
+
 // The columns of a search result, after the fixed one that numbers the rows.
-// A row without a product ID is a note, not a product.
+// A row without a product ID is a note, not a product. A search that asks
+// for a designation lists the rows by grade, the best first, and says each
+// row's grade in the last column; one by dimensions only has no such column.
 enum ResultColumn : int {
     RowNumber,
     ProductId,
@@ -89,22 +102,26 @@ enum ResultColumn : int {
     OldDesignation,
     BrandDesignation,
     Mass,
+    Match, // MatchGradeTexts
     ResultColumnCount
 };
 
 // What a FindList request may hold, and how its lines are answered. Each
-// line is answered by itself: the products whose designation reads as the
-// line's, else those whose designation begins with it, by the rule a
-// search's designation follows.
+// line is answered by itself: the products whose designation or old
+// designation reads as the line's, the first before the second, else those
+// whose designation begins with it, by the rule a search's designation
+// follows.
 namespace Lists {
 inline constexpr int MaxLines = 2000;
 inline constexpr qsizetype MaxBodyBytes = 256 * 1024;
 inline constexpr int MaxDesignationLength = 100;
 // A line that finds more lists these and a note.
 inline constexpr int MaxProductsPerLine = 50;
-// How a found product answers its line.
-inline constexpr QStringView Exact = u"exact";
-inline constexpr QStringView Begins = u"begins";
+// How a found product answers its line, a word for each grade.
+inline constexpr QStringView GradeWords[MatchGradeCount] = {u"exact", u"old", u"begins"};
+inline constexpr QStringView GradeWord(MatchGrade grade) {
+    return GradeWords[int(grade)];
+}
 } // namespace Lists
 
 // The columns of a FindList answer. The fixed column holds the request's
@@ -112,7 +129,7 @@ inline constexpr QStringView Begins = u"begins";
 // product ID, a note on the line. A line that finds nothing has no row.
 enum ListColumn : int {
     ListLineNumber,
-    ListMatch, // Lists::Exact or Lists::Begins
+    ListMatch, // a Lists::GradeWord
     ListProductId,
     ListDesignation,
     ListBrand,

@@ -58,9 +58,11 @@ const ColumnRule Columns[ColumnCount] = {
 };
 
 // Columns of the client's export that the catalogue does not keep: the row
-// number, and the product ID, which the store gives.
+// number, the product ID, which the store gives, and how a row matched the
+// designation searched for.
 const char16_t* const RowNumberHeader = u"序号";
 const char16_t* const ProductIdHeader = u"产品编号";
+const char16_t* const MatchHeader = u"匹配";
 
 // A header cell as compared with the columns' names.
 QString headerKey(const QString& cell) {
@@ -190,6 +192,7 @@ constexpr Column Unnamed = ColumnCount;
 // Columns of the client's export that the catalogue does not keep.
 constexpr Column RowNumber = Column(ColumnCount + 1);
 constexpr Column ProductId = Column(ColumnCount + 2);
+constexpr Column Match = Column(ColumnCount + 3);
 
 // The header's columns in file order; problems when it is no header.
 std::vector<Column> readHeader(const CsvReader::Record& header,
@@ -226,6 +229,10 @@ std::vector<Column> readHeader(const CsvReader::Record& header,
         }
         if (key == headerKey(QString::fromUtf16(ProductIdHeader))) {
             columns.push_back(ProductId);
+            continue;
+        }
+        if (key == headerKey(QString::fromUtf16(MatchHeader))) {
+            columns.push_back(Match);
             continue;
         }
         const auto rule =
@@ -387,7 +394,7 @@ CatalogueCsv::Listing read(const std::function<bool(CsvReader::Record&)>& next) 
         bool readable[ColumnCount];
         std::fill(std::begin(readable), std::end(readable), true);
         for (std::size_t i = 0; i < std::min(record.fields.size(), header.size()); ++i) {
-            if (header[i] == RowNumber || header[i] == ProductId)
+            if (header[i] == RowNumber || header[i] == ProductId || header[i] == Match)
                 continue;
             if (header[i] == Unnamed) {
                 if (!blankField(record.fields[i]))

@@ -3,6 +3,7 @@
 #include "model/AsciiFold.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -45,6 +46,17 @@ bool foldedEqual(QStringView a, QStringView b) {
 void sortedOnce(std::vector<quint32>& positions) {
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+}
+
+// Drops from `positions` those in `found`; both sorted.
+void dropFound(std::vector<quint32>& positions, const std::vector<quint32>& found) {
+    if (found.empty())
+        return;
+    auto next = found.begin();
+    std::erase_if(positions, [&](quint32 position) {
+        next = std::lower_bound(next, found.end(), position);
+        return next != found.end() && *next == position;
+    });
 }
 
 } // namespace
@@ -201,16 +213,44 @@ void CatalogueIndex::withPrefix(const Positions& byField, QString Product::*fiel
     positions.insert(positions.end(), first, last);
 }
 
-CatalogueIndex::Positions CatalogueIndex::designated(Protocol::DesignationKind kind,
-                                                     QStringView model,
-                                                     const DesignationRule::Keys& keys) const {
+bool CatalogueIndex::Designated::empty() const {
+    return std::all_of(std::begin(byGrade), std::end(byGrade),
+                       [](const Positions& positions) { return positions.empty(); });
+}
+
+CatalogueIndex::Designated CatalogueIndex::readAs(Protocol::DesignationKind kind,
+                                                  const DesignationRule::Keys& keys) const {
     using Kind = Protocol::DesignationKind;
-    Positions positions;
+    Designated designated;
+    Positions& same = designated.byGrade[int(Grade::Same)];
+    Positions& sameOld = designated.byGrade[int(Grade::SameOld)];
+    for (std::size_t i = 0; i < keys.count; ++i) {
+        if (kind == Kind::Any || kind == Kind::New)
+            designationKeys_.WithKey(keys[i], same);
+        if (kind == Kind::Any || kind == Kind::Brand)
+            brandDesignationKeys_.WithKey(keys[i], same);
+        if (kind == Kind::Any || kind == Kind::Old)
+            oldDesignationKeys_.WithKey(keys[i], sameOld);
+    }
+    sortedOnce(same);
+    sortedOnce(sameOld);
+    dropFound(sameOld, same);
+    return designated;
+}
+
+void CatalogueIndex::addBegun(Protocol::DesignationKind kind, QStringView model,
+                              const DesignationRule::Keys& keys, Designated& designated) const {
+    using Kind = Protocol::DesignationKind;
+    Positions& begun = designated.byGrade[int(Grade::Begins)];
+    // A typed suffix is whole: text that begins a listed one only as it
+    // stands ("6205Z" of "6205ZZ") is another bearing.
+    const bool byText = !keys.anyEndsWithSuffix();
     const auto add = [&](const Positions& byField, QString Product::*text,
                          const DesignationIndex& byKey) {
-        withPrefix(byField, text, model, positions);
+        if (byText)
+            withPrefix(byField, text, model, begun);
         for (std::size_t i = 0; i < keys.count; ++i)
-            byKey.WithPrefix(keys[i], positions);
+            byKey.Begun(keys[i], keys.endsWithSuffix[i], begun);
     };
     if (kind == Kind::Any || kind == Kind::New)
         add(byDesignation_, &Product::designation, designationKeys_);
@@ -218,39 +258,40 @@ CatalogueIndex::Positions CatalogueIndex::designated(Protocol::DesignationKind k
         add(byOldDesignation_, &Product::oldDesignation, oldDesignationKeys_);
     if (kind == Kind::Any || kind == Kind::Brand)
         add(byBrandDesignation_, &Product::brandDesignation, brandDesignationKeys_);
-    sortedOnce(positions);
-    return positions;
+    sortedOnce(begun);
+    dropFound(begun, designated.byGrade[int(Grade::Same)]);
+    dropFound(begun, designated.byGrade[int(Grade::SameOld)]);
 }
 
-CatalogueIndex::LineMatches CatalogueIndex::lineMatches(QStringView designation, int limit) const {
-    LineMatches matches;
+CatalogueIndex::Found CatalogueIndex::lineMatches(QStringView designation, int limit) const {
+    Found found;
+    found.graded = true;
     const DesignationRule::Keys keys = rule_.Read(designation);
     if (keys[0].empty())
-        return matches;
-    for (const DesignationIndex* byKey :
-         {&designationKeys_, &oldDesignationKeys_, &brandDesignationKeys_}) {
-        for (std::size_t i = 0; i < keys.count; ++i)
-            byKey->WithKey(keys[i], matches.positions);
+        return found;
+    Designated designated = readAs(Protocol::DesignationKind::Any, keys);
+    if (designated.empty())
+        addBegun(Protocol::DesignationKind::Any, designation, keys, designated);
+    for (int grade = 0; grade < Protocol::MatchGradeCount; ++grade) {
+        for (const Position position : designated.byGrade[grade]) {
+            if (int(found.positions.size()) >= limit)
+                return found;
+            found.positions.push_back(position);
+            found.grades.push_back(Grade(grade));
+        }
     }
-    matches.exact = !matches.positions.empty();
-    if (matches.exact)
-        sortedOnce(matches.positions);
-    else
-        matches.positions = designated(Protocol::DesignationKind::Any, designation, keys);
-    if (int(matches.positions.size()) > limit)
-        matches.positions.resize(std::size_t(limit));
-    return matches;
+    return found;
 }
 
-CatalogueIndex::Positions CatalogueIndex::search(const SearchFilter& filter, int limit) const {
-    // The candidates: the products of the criterion with the fewest, in
-    // result order; every other criterion is checked on each of them.
-    const Positions* candidates = nullptr;
-    const auto consider = [&candidates](const Positions* positions) {
-        if (!candidates || positions->size() < candidates->size())
-            candidates = positions;
-    };
+CatalogueIndex::Found CatalogueIndex::search(const SearchFilter& filter, int limit) const {
+    // The products of the brand or type asked for, the fewer, in result
+    // order; every other criterion is checked on each of them.
+    const Positions* narrowest = nullptr;
     const Positions none;
+    const auto consider = [&narrowest](const Positions* positions) {
+        if (!narrowest || positions->size() < narrowest->size())
+            narrowest = positions;
+    };
     if (filter.brandId) {
         const auto found = byBrand_.find(*filter.brandId);
         consider(found == byBrand_.end() ? &none : &found->second);
@@ -258,14 +299,6 @@ CatalogueIndex::Positions CatalogueIndex::search(const SearchFilter& filter, int
     if (filter.typeId) {
         const auto found = byType_.find(*filter.typeId);
         consider(found == byType_.end() ? &none : &found->second);
-    }
-    // A designation that reads as nothing, as a pasted space, asks for none.
-    const DesignationRule::Keys keys = rule_.Read(filter.model);
-    const bool designationAsked = !keys[0].empty();
-    Positions designatedOnes;
-    if (designationAsked) {
-        designatedOnes = designated(filter.designationKind, filter.model, keys);
-        consider(&designatedOnes);
     }
 
     // A size narrows by a range of its index, already in result order.
@@ -285,24 +318,50 @@ CatalogueIndex::Positions CatalogueIndex::search(const SearchFilter& filter, int
         }
     }
 
-    Positions rows;
-    const auto take = [&](Position position) {
-        if (int(rows.size()) < limit && matches(products_[position], filter)
-            && (!designationAsked
-                || std::binary_search(designatedOnes.begin(), designatedOnes.end(), position)))
-            rows.push_back(position);
-        return int(rows.size()) < limit;
+    Found found;
+    // Appends the products of `within` (any, when null) that meet the
+    // filter, walking the shortest list that holds them all; false once the
+    // limit is reached.
+    const auto collect = [&](const Positions* within, std::optional<Grade> grade) {
+        const auto take = [&](Position position, bool known) {
+            if (int(found.positions.size()) < limit && matches(products_[position], filter)
+                && (known || !within
+                    || std::binary_search(within->begin(), within->end(), position))) {
+                found.positions.push_back(position);
+                if (grade)
+                    found.grades.push_back(*grade);
+            }
+            return int(found.positions.size()) < limit;
+        };
+        const Positions* list = narrowest;
+        if (within && (!list || within->size() <= list->size()))
+            list = within;
+        if (sizeIndex && (!list || std::size_t(sized.second - sized.first) < list->size())) {
+            for (auto it = sized.first; it != sized.second && take(it->second, false); ++it) {
+            }
+        } else if (list) {
+            for (auto it = list->begin(); it != list->end() && take(*it, list == within); ++it) {
+            }
+        } else {
+            for (Position position = 0; position < products_.size() && take(position, false);
+                 ++position) {
+            }
+        }
+        return int(found.positions.size()) < limit;
     };
-    if (sizeIndex
-        && (!candidates || std::size_t(sized.second - sized.first) < candidates->size())) {
-        for (auto it = sized.first; it != sized.second && take(it->second); ++it) {
-        }
-    } else if (candidates) {
-        for (auto it = candidates->begin(); it != candidates->end() && take(*it); ++it) {
-        }
-    } else {
-        for (Position position = 0; position < products_.size() && take(position); ++position) {
-        }
+
+    // A designation that reads as nothing, as a pasted space, asks for none.
+    const DesignationRule::Keys keys = rule_.Read(filter.model);
+    if (keys[0].empty()) {
+        collect(nullptr, std::nullopt);
+        return found;
     }
-    return rows;
+    found.graded = true;
+    Designated designated = readAs(filter.designationKind, keys);
+    addBegun(filter.designationKind, filter.model, keys, designated);
+    for (int grade = 0; grade < Protocol::MatchGradeCount; ++grade) {
+        if (!collect(&designated.byGrade[grade], Grade(grade)))
+            break;
+    }
+    return found;
 }

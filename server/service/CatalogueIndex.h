@@ -18,8 +18,9 @@ struct SearchFilter {
     std::optional<int> brandId = {};
     std::optional<int> typeId = {};
     Protocol::DesignationKind designationKind = Protocol::DesignationKind::Any;
-    // The designation typed: a product's field matches when the typed text
-    // begins it, ASCII case ignored, or begins it by the designation rule.
+    // The designation typed: a product's field matches when it reads as the
+    // typed text by the designation rule, or the typed text begins it, by
+    // the rule or exactly as listed (ASCII case ignored).
     QString model = {};
     double d = 0;
     double D = 0;
@@ -40,20 +41,26 @@ public:
     // A product's place in result order, from 0.
     using Position = quint32;
     using Positions = std::vector<Position>;
+    using Grade = Protocol::MatchGrade;
+
+    // The products found, and for a designation how each answers it.
+    struct Found {
+        Positions positions;
+        bool graded = false;       // a designation was asked for
+        std::vector<Grade> grades; // when graded, one a position
+    };
 
     const std::vector<Brand>& brands() const { return brands_; }
     const std::vector<ProductType>& types() const { return types_; }
-    // At most `limit` products, ordered by size, then designation and brand.
-    Positions search(const SearchFilter& filter, int limit) const;
+    // At most `limit` products: for a designation by grade, the best first,
+    // and within a grade, as without one, by size, then designation and
+    // brand.
+    Found search(const SearchFilter& filter, int limit) const;
     // The products a list's line finds: those whose designation, old or
-    // brand designation reads as `designation` by the designation rule
-    // (`exact`), else those that a search for it in any designation finds;
-    // at most `limit`, in result order.
-    struct LineMatches {
-        Positions positions;
-        bool exact = false;
-    };
-    LineMatches lineMatches(QStringView designation, int limit) const;
+    // brand designation reads as `designation` by the designation rule, by
+    // grade, else those that a search for it in any designation finds; at
+    // most `limit`.
+    Found lineMatches(QStringView designation, int limit) const;
     std::optional<ProductRecord> product(qint64 id) const;
     // The same bearing under the catalogue's other brands: the products of
     // the same type and designation, read by the designation rule, but
@@ -67,12 +74,21 @@ private:
     // products of one size stand together in result order.
     using SizeIndex = std::vector<std::pair<double, Position>>;
 
+    // The products a typed designation finds, a list a grade, each in
+    // result order; a product stands in one, its best.
+    struct Designated {
+        Positions byGrade[Protocol::MatchGradeCount];
+        bool empty() const;
+    };
+
     // Whether `product` meets the filter's brand, type and sizes.
     bool matches(const Product& product, const SearchFilter& filter) const;
-    // The positions of the products whose designation field matches the
-    // typed `model`, which reads as `keys`, in result order.
-    Positions designated(Protocol::DesignationKind kind, QStringView model,
-                         const DesignationRule::Keys& keys) const;
+    // The products whose designation field of `kind` reads as `keys`.
+    Designated readAs(Protocol::DesignationKind kind, const DesignationRule::Keys& keys) const;
+    // Adds the products whose designation field of `kind` the typed
+    // `model`, which reads as `keys`, begins, but for those found already.
+    void addBegun(Protocol::DesignationKind kind, QStringView model,
+                  const DesignationRule::Keys& keys, Designated& designated) const;
     // The positions whose field starts with `prefix`, ASCII case ignored,
     // appended in the field's order.
     void withPrefix(const Positions& byField, QString Product::*field, QStringView prefix,

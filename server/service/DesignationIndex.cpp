@@ -36,12 +36,31 @@ std::string_view DesignationIndex::keyOf(const Entry& entry) const {
     return std::string_view(keys_).substr(entry.offset + 1, length);
 }
 
-void DesignationIndex::WithPrefix(std::string_view key, std::vector<Position>& positions) const {
-    key = key.substr(0, MaxKey);
+std::pair<std::vector<DesignationIndex::Entry>::const_iterator,
+          std::vector<DesignationIndex::Entry>::const_iterator>
+DesignationIndex::withPrefix(std::string_view prefix) const {
     const auto first = std::partition_point(entries_.begin(), entries_.end(),
-                                            [&](const Entry& e) { return keyOf(e) < key; });
+                                            [&](const Entry& e) { return keyOf(e) < prefix; });
     const auto last = std::partition_point(
-        first, entries_.end(), [&](const Entry& e) { return keyOf(e).starts_with(key); });
+        first, entries_.end(), [&](const Entry& e) { return keyOf(e).starts_with(prefix); });
+    return {first, last};
+}
+
+void DesignationIndex::Begun(std::string_view key, bool endsWithSuffix,
+                             std::vector<Position>& positions) const {
+    key = key.substr(0, MaxKey);
+    if (!endsWithSuffix) {
+        const auto [first, last] = withPrefix(key);
+        for (auto it = first; it != last; ++it)
+            positions.push_back(it->position);
+        return;
+    }
+    // The key itself, then the keys that go on with a suffix of their own.
+    WithKey(key, positions);
+    thread_local std::string marked;
+    marked.assign(key);
+    marked += DesignationRule::SuffixMark;
+    const auto [first, last] = withPrefix(marked);
     for (auto it = first; it != last; ++it)
         positions.push_back(it->position);
 }

@@ -22,9 +22,10 @@ public:
     DesignationIndex(const DesignationRule& rule, const std::vector<Product>& products,
                      QString Product::*field);
 
-    // Appends the positions of the products with a key that begins with
-    // `key`, or is `key`; unsorted, and a product may come twice.
-    void WithPrefix(std::string_view key, std::vector<Position>& positions) const;
+    // Appends the positions of the products with a key that the typed `key`
+    // begins (DesignationRule::Begins), or with `key` itself; unsorted, and a
+    // product may come twice.
+    void Begun(std::string_view key, bool endsWithSuffix, std::vector<Position>& positions) const;
     void WithKey(std::string_view key, std::vector<Position>& positions) const;
 
 private:
@@ -35,6 +36,9 @@ private:
         Position position;
     };
     std::string_view keyOf(const Entry& entry) const;
+    // The entries whose key begins with `prefix`.
+    std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator>
+    withPrefix(std::string_view prefix) const;
 
     std::string keys_;
     std::vector<Entry> entries_; // by key, then position

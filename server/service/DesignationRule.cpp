@@ -12,30 +12,37 @@ namespace {
 
 // Each suffix as makers write it; the first spelling of a line is what the
 // others mean.
-constexpr const char16_t* BuiltInSuffixes[] = {
+constexpr struct {
+    const char16_t* spellings;
+    bool anywhere;
+} BuiltInSuffixes[] = {
     // two contact seals; one
-    u"2RS 2RS1 2RSH 2RSR DD DDU LLU 2RU",
-    u"RS RS1 RSH RSR DU LU",
+    {u"2RS 2RS1 2RSH 2RSR DD DDU LLU 2RU", false},
+    {u"RS RS1 RSH RSR DU LU", false},
     // two non-contact seals; one
-    u"2RZ VV LLB",
-    u"RZ V LB",
+    {u"2RZ VV LLB", false},
+    {u"RZ V LB", false},
     // two shields; one
-    u"2Z ZZ 2ZR",
-    u"Z ZR",
+    {u"2Z ZZ 2ZR", false},
+    {u"Z ZR", false},
     // snap ring groove; with its ring
-    u"N",
-    u"NR",
+    {u"N", false},
+    {u"NR", false},
+    // contact angles of angular contact ball bearings: 30, 25 and 40 degrees
+    {u"A", false},
+    {u"AC", false},
+    {u"B", false},
     // radial internal clearance
-    u"C2",
-    u"CN",
-    u"C3",
-    u"C4",
-    u"C5",
+    {u"C2", true},
+    {u"CN", true},
+    {u"C3", true},
+    {u"C4", true},
+    {u"C5", true},
     // tolerance class
-    u"P0",
-    u"P6",
-    u"P5",
-    u"P4",
+    {u"P0", true},
+    {u"P6", true},
+    {u"P5", true},
+    {u"P4", true},
 };
 
 constexpr std::size_t MaxSpelling = 12;
@@ -61,6 +68,12 @@ char16_t folded(char16_t c) {
 
 bool isSeparator(char16_t c) {
     switch (c) {
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case 0x3010: // black lenticular brackets
+    case 0x3011:
     case u' ':
     case u'-':
     case u'.':
@@ -124,10 +137,11 @@ void appendUtf8(std::u16string_view text, std::string& out) {
 
 SuffixTable SuffixTable::BuiltIn() {
     SuffixTable table;
-    for (const char16_t* line : BuiltInSuffixes) {
+    for (const auto& [spellings, anywhere] : BuiltInSuffixes) {
         Line suffix;
-        for (const QStringView spelling : QStringView(line).split(u' '))
+        for (const QStringView spelling : QStringView(spellings).split(u' '))
             suffix.spellings.push_back(lowered(spelling));
+        suffix.anywhere = anywhere;
         table.lines_.push_back(std::move(suffix));
     }
     table.orderSpellings();
@@ -212,9 +226,10 @@ QString SuffixTable::add(Line suffix, std::vector<Line>& lines) {
 
 void SuffixTable::orderSpellings() {
     suffixes_.clear();
-    for (const Line& line : lines_) {
-        for (const std::u16string& spelling : line.spellings)
-            suffixes_.push_back({spelling, line.spellings.front()});
+    for (std::size_t line = 0; line < lines_.size(); ++line) {
+        for (const std::u16string& spelling : lines_[line].spellings)
+            suffixes_.push_back(
+                {spelling, lines_[line].spellings.front(), lines_[line].anywhere ? line + 1 : 0});
     }
     std::stable_sort(suffixes_.begin(), suffixes_.end(), [](const Suffix& a, const Suffix& b) {
         return a.spelling.size() > b.spelling.size();
@@ -235,6 +250,16 @@ const SuffixTable::Suffix* SuffixTable::LongestAt(std::u16string_view text) cons
 }
 
 void DesignationRule::Read(QStringView designation, Keys& keys) const {
+    // Chinese words beside a designation ("轴承") are no part of it; a text
+    // of nothing else is read as it stands.
+    const bool hanSeparates = std::any_of(designation.begin(), designation.end(), [](QChar c) {
+        const char16_t f = folded(c.unicode());
+        return isDigit(f) || isLetter(f);
+    });
+    const auto separates = [hanSeparates](QChar c) {
+        return isSeparator(folded(c.unicode()))
+               || (hanSeparates && QChar::script(c.unicode()) == QChar::Script_Han);
+    };
     // The designation folded, without its separators; where a separator
     // stood before a character, the basic number ends.
     thread_local std::u16string compact;
@@ -243,19 +268,20 @@ void DesignationRule::Read(QStringView designation, Keys& keys) const {
     separated.clear();
     bool pending = false;
     for (qsizetype i = 0; i < designation.size(); ++i) {
-        const char16_t c = folded(designation[i].unicode());
-        if (isSeparator(c)) {
+        if (separates(designation[i])) {
             pending = true;
             continue;
         }
+        const char16_t c = folded(designation[i].unicode());
         if (c == u'/') {
             qsizetype next = i + 1;
-            while (next < designation.size() && isSeparator(folded(designation[next].unicode())))
+            while (next < designation.size() && separates(designation[next]))
                 ++next;
-            const bool betweenDigits = !compact.empty() && isDigit(compact.back())
-                                       && next < designation.size()
-                                       && isDigit(folded(designation[next].unicode()));
-            if (!betweenDigits) {
+            const bool inBoreCode = !compact.empty() && isDigit(compact.back())
+                                    && next < designation.size()
+                                    && isDigit(folded(designation[next].unicode()))
+                                    && !suffixAfterSlash(designation.sliced(next));
+            if (!inBoreCode) {
                 pending = true;
                 continue;
             }
@@ -271,17 +297,21 @@ void DesignationRule::Read(QStringView designation, Keys& keys) const {
     }
 
     keys.count = 0;
+    const auto add = [&](std::size_t basicEnd) {
+        keys.endsWithSuffix[keys.count] = writeKey(compact, basicEnd, keys.key[keys.count]);
+        ++keys.count;
+    };
     const std::u16string_view text = compact;
     const auto first = std::find_if(text.begin(), text.end(), isDigit);
     if (first == text.end()) {
-        writeKey(text, text.size(), keys.key[keys.count++]);
+        add(text.size());
         return;
     }
     const std::size_t start = std::size_t(first - text.begin());
     std::size_t end = start + 1;
     while (end < text.size() && (isDigit(text[end]) || text[end] == u'/') && !separated[end])
         ++end;
-    writeKey(text, end, keys.key[keys.count++]);
+    add(end);
     if (end == text.size() || separated[end])
         return;
     // Letters right after the digits: the last digits may begin the suffix.
@@ -290,36 +320,76 @@ void DesignationRule::Read(QStringView designation, Keys& keys) const {
             std::size_t(std::find_if_not(suffix.spelling.begin(), suffix.spelling.end(), isDigit)
                         - suffix.spelling.begin());
         if (end - start > digits && text.substr(end - digits).starts_with(suffix.spelling)) {
-            writeKey(text, end - digits, keys.key[keys.count++]);
+            add(end - digits);
             break;
         }
     }
 }
 
-void DesignationRule::writeKey(std::u16string_view compact, std::size_t basicEnd,
+bool DesignationRule::suffixAfterSlash(QStringView rest) const {
+    std::u16string start;
+    for (qsizetype i = 0; i < rest.size() && start.size() <= MaxSpelling; ++i) {
+        const char16_t c = folded(rest[i].unicode());
+        if (!isDigit(c) && !isLetter(c))
+            break;
+        start += c;
+    }
+    const SuffixTable::Suffix* found = suffixes_.LongestAt(start);
+    return found && isDigit(found->spelling.front());
+}
+
+bool DesignationRule::writeKey(std::u16string_view compact, std::size_t basicEnd,
                                std::string& key) const {
     key.clear();
     appendUtf8(compact.substr(0, basicEnd), key);
-    if (basicEnd == compact.size())
-        return;
-    // Between the basic number and its suffix, so that 620 with 2Z is not
-    // 6202 with Z.
-    key += '-';
     std::u16string_view suffix = compact.substr(basicEnd);
+    bool endsWithSuffix = false;
+    // Clearance and tolerance go after the suffixes written beside them,
+    // whatever their place among those.
+    thread_local std::vector<const SuffixTable::Suffix*> moved;
+    moved.clear();
+    const auto writeMoved = [&] {
+        std::stable_sort(moved.begin(), moved.end(),
+                         [](const SuffixTable::Suffix* a, const SuffixTable::Suffix* b) {
+                             return a->movedTo < b->movedTo;
+                         });
+        for (const SuffixTable::Suffix* last : moved) {
+            key += SuffixMark;
+            appendUtf8(last->readAs, key);
+            endsWithSuffix = true;
+        }
+        moved.clear();
+    };
     bool inWord = false; // within letters that no spelling began
+    bool inPart = false; // within characters that no spelling read
     while (!suffix.empty()) {
         if (!(inWord && isLetter(suffix.front()))) {
             if (const SuffixTable::Suffix* found = suffixes_.LongestAt(suffix)) {
-                appendUtf8(found->readAs, key);
                 suffix.remove_prefix(found->spelling.size());
                 inWord = false;
+                inPart = false;
+                if (found->movedTo != 0) {
+                    moved.push_back(found);
+                    continue;
+                }
+                key += SuffixMark;
+                appendUtf8(found->readAs, key);
+                endsWithSuffix = true;
                 continue;
             }
         }
+        if (!inPart) {
+            writeMoved();
+            key += SuffixMark;
+        }
+        inPart = true;
         inWord = isLetter(suffix.front());
         const std::size_t units =
             QChar::isHighSurrogate(suffix.front()) && suffix.size() > 1 ? 2 : 1;
         appendUtf8(suffix.substr(0, units), key);
         suffix.remove_prefix(units);
+        endsWithSuffix = false;
     }
+    writeMoved();
+    return endsWithSuffix;
 }

@@ -10,19 +10,25 @@
 
 // The makers' spellings of designation suffixes: a line per suffix, each
 // with the spellings that mean it ("2RS", "2RS1", "LLU", "DD", ...) and the
-// one they are all read as, the first.
+// one they are all read as, the first. Clearance and tolerance classes may
+// stand anywhere among the suffixes written beside them ("6205 C3 2RS" is
+// "6205-2RS/C3"): they are read after those, in the table's order.
 class SuffixTable {
 public:
     struct Suffix {
         std::u16string spelling; // lower case
         std::u16string readAs;   // lower case
+        // Where a suffix that may stand anywhere is read: its line, counted
+        // from 1; 0 for a suffix read where it stands.
+        std::size_t movedTo = 0;
     };
     struct Problem {
         qsizetype line;
         QString reason;
     };
 
-    // Seals, shields, snap rings, clearance and precision as makers write them.
+    // Seals, shields, snap rings, contact angles, clearance and precision as
+    // makers write them.
     static SuffixTable BuiltIn();
 
     // Reads a suffix file over this table: a line of the file that names a
@@ -44,6 +50,7 @@ public:
 private:
     struct Line {
         std::vector<std::u16string> spellings; // the first is what they mean
+        bool anywhere = false;                 // clearance, tolerance
         bool operator==(const Line&) const = default;
     };
     // Adds a file's line to `lines`; why it cannot be added, or empty.
@@ -59,21 +66,40 @@ private:
 
 // How the service reads a designation, typed or as a catalogue lists it, so
 // that the spellings buyers write find the same bearings: ASCII letter case
-// and full-width forms are taken as one; spaces, hyphens, dots and
-// underscores are ignored, and so is a slash but between two digits ("60/22"
-// stays apart from "6022"); the suffix after the basic number is read by
-// the suffix table ("6205ZZ" is "6205-2Z"). A designation becomes a key,
-// or two where it reads two ways ("62052RU": 6205 with 2RU, or 62052 with
-// RU); two designations match where a key of one begins a key of the other.
+// and full-width forms are taken as one; spaces, hyphens, dots, underscores
+// and brackets are ignored, and so are Chinese words beside a designation
+// ("6205-2RS轴承"); a slash is ignored but between two digits ("60/22" stays
+// apart from "6022", while "6205/2RS" is "6205-2RS"); the suffixes after the
+// basic number are read by the suffix table ("6205ZZ" is "6205-2Z").
+//
+// A designation becomes a key, or two where it reads two ways ("62052RU":
+// 6205 with 2RU, or 62052 with RU): the basic number, then each suffix
+// after a '-'. Two designations are the same where their keys are equal. A
+// typed one begins a listed one where its key begins the listed key, and,
+// when it ends with a whole suffix ("6205Z"), the listed key goes on with a
+// suffix of its own there, if at all: 6205-Z/C3, never 6205ZZ.
 class DesignationRule {
 public:
     static constexpr std::size_t MaxReadings = 2;
+    // Between the basic number and a suffix, and between suffixes.
+    static constexpr char SuffixMark = '-';
+
     // The keys of one designation, in UTF-8; a key's bytes order as its
     // characters do.
     struct Keys {
         std::string key[MaxReadings];
+        // Whether the key ends with a whole suffix rather than within a
+        // basic number or a word the table does not know.
+        bool endsWithSuffix[MaxReadings] = {};
         std::size_t count = 0;
         std::string_view operator[](std::size_t i) const { return key[i]; }
+        bool anyEndsWithSuffix() const {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (endsWithSuffix[i])
+                    return true;
+            }
+            return false;
+        }
     };
 
     DesignationRule()
@@ -89,9 +115,20 @@ public:
         return keys;
     }
 
+    // Whether the typed key `typed` begins the listed key `listed`.
+    static bool Begins(std::string_view typed, bool endsWithSuffix, std::string_view listed) {
+        return listed.starts_with(typed)
+               && (!endsWithSuffix || listed.size() == typed.size()
+                   || listed[typed.size()] == SuffixMark);
+    }
+
 private:
-    // A basic number and the suffix after it as one key.
-    void writeKey(std::u16string_view compact, std::size_t basicEnd, std::string& key) const;
+    // A basic number and the suffixes after it as one key; whether it ends
+    // with a whole suffix.
+    bool writeKey(std::u16string_view compact, std::size_t basicEnd, std::string& key) const;
+    // Whether a slash before `rest` stands before a suffix ("6205/2RS")
+    // rather than within a bore code ("60/22").
+    bool suffixAfterSlash(QStringView rest) const;
 
     SuffixTable suffixes_;
 };

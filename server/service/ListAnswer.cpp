@@ -40,7 +40,7 @@ QByteArray Body(const CatalogueIndex& index, const QStringList& designations) {
                  QStringLiteral("型号过长（最多 %1 个字符）").arg(Lists::MaxDesignationLength));
             continue;
         }
-        const CatalogueIndex::LineMatches found =
+        const CatalogueIndex::Found found =
             index.lineMatches(designation, Lists::MaxProductsPerLine + 1);
         const bool cut = found.positions.size() > std::size_t(Lists::MaxProductsPerLine);
         for (std::size_t p = 0; p < found.positions.size() && int(p) < Lists::MaxProductsPerLine;
@@ -48,7 +48,7 @@ QByteArray Body(const CatalogueIndex& index, const QStringList& designations) {
             const ProductRecord record = index.record(found.positions[p]);
             const Product& product = record.product;
             QStringList cells(ListColumnCount);
-            cells[ListMatch] = (found.exact ? Lists::Exact : Lists::Begins).toString();
+            cells[ListMatch] = Lists::GradeWord(found.grades[p]).toString();
             cells[ListProductId] = QString::number(product.id);
             cells[ListDesignation] = product.designation;
             cells[ListBrand] = record.brandName;

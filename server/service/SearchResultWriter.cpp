@@ -17,14 +17,15 @@ const QString Headers[Protocol::ResultColumnCount] = {
     QStringLiteral("序号"),      QStringLiteral("产品编号"),  QStringLiteral("型号"),
     QStringLiteral("品牌"),      QStringLiteral("类型"),      QStringLiteral("内径d(mm)"),
     QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"), QStringLiteral("旧型号"),
-    QStringLiteral("品牌型号"),  QStringLiteral("重量(kg)")};
+    QStringLiteral("品牌型号"),  QStringLiteral("重量(kg)"),  QStringLiteral("匹配")};
 const int ColumnWidths[Protocol::ResultColumnCount] = {40, 70, 110, 120, 110, 70,
-                                                       70, 70, 90,  130, 70};
-constexpr int Columns = Protocol::ResultColumnCount;
+                                                       70, 70, 90,  130, 70,  70};
+// The columns of a product's cells, which every result has.
+constexpr int ProductColumns = Protocol::Match;
 
-// "column," for the columns of a product's cells.
-const QByteArray ColumnPrefixes[] = {"0,", "1,", "2,", "3,", "4,", "5,",
-                                     "6,", "7,", "8,", "9,", "10,"};
+// "column," for the columns of a product's cells, and the grade's.
+const QByteArray ColumnPrefixes[] = {"0,", "1,", "2,", "3,", "4,",  "5,",
+                                     "6,", "7,", "8,", "9,", "10,", "11,"};
 
 qsizetype decimalDigits(int value) {
     qsizetype digits = 1;
@@ -42,11 +43,17 @@ QByteArray encoded(const QString& text) {
 SearchResultWriter::SearchResultWriter(const CatalogueIndex& index)
     : index_(index)
     , rendered_(std::size_t(index.productCount())) {
-    for (int column = 0; column < Columns; ++column)
-        head_ += "cw " + QByteArray::number(column) + ',' + QByteArray::number(ColumnWidths[column])
-                 + "\r\n";
-    for (int column = 0; column < Columns; ++column)
-        head_ += QByteArray::number(column) + ",0," + encoded(Headers[column]) + "\r\n";
+    for (const bool graded : {false, true}) {
+        const int columns = graded ? Protocol::ResultColumnCount : ProductColumns;
+        QByteArray& head = head_[graded];
+        for (int column = 0; column < columns; ++column)
+            head += "cw " + QByteArray::number(column) + ','
+                    + QByteArray::number(ColumnWidths[column]) + "\r\n";
+        for (int column = 0; column < columns; ++column)
+            head += QByteArray::number(column) + ",0," + encoded(Headers[column]) + "\r\n";
+    }
+    for (int grade = 0; grade < Protocol::MatchGradeCount; ++grade)
+        gradeTails_[grade] = ',' + encoded(Protocol::MatchGradeTexts[grade].toString()) + "\r\n";
 }
 
 SearchResultWriter::~SearchResultWriter() {
@@ -75,7 +82,7 @@ SearchResultWriter::rendered(CatalogueIndex::Position position) const {
     texts[Protocol::Mass] = NumberRule::FormatGeneral(p.mass, u".");
     auto made = std::make_unique<Rendered>();
     // The row number is written with the row.
-    for (int column = Protocol::ProductId; column < Columns; ++column) {
+    for (int column = Protocol::ProductId; column < ProductColumns; ++column) {
         // A cell without text has no line.
         const QByteArray text = encoded(texts[column]);
         if (text.isEmpty())
@@ -94,7 +101,11 @@ SearchResultWriter::rendered(CatalogueIndex::Position position) const {
     return *expected;
 }
 
-QByteArray SearchResultWriter::Body(const CatalogueIndex::Positions& rows, int maxRows) const {
+QByteArray SearchResultWriter::Body(const CatalogueIndex::Found& found, int maxRows) const {
+    const CatalogueIndex::Positions& rows = found.positions;
+    const bool graded = found.graded;
+    const QByteArray& head = head_[graded];
+    const QByteArray& gradePrefix = ColumnPrefixes[Protocol::Match];
     const bool cut = maxRows > 0 && int(rows.size()) > maxRows;
     const int shown = cut ? maxRows : int(rows.size());
     QByteArray note;
@@ -102,17 +113,21 @@ QByteArray SearchResultWriter::Body(const CatalogueIndex::Positions& rows, int m
         note = encoded(QStringLiteral("仅显示前 %1 条结果").arg(maxRows));
     else if (shown == 0)
         note = encoded(QStringLiteral("没有找到符合条件的轴承"));
-    QByteArray sizeLine = QByteArray::number(Columns) + ',';
+    QByteArray sizeLine =
+        QByteArray::number(graded ? Protocol::ResultColumnCount : ProductColumns) + ',';
     // At least one row below the header: a table of one row would lose its
     // header row in the client for good.
     sizeLine += QByteArray::number(1 + std::max(shown + (cut ? 1 : 0), 1)) + "\r\n";
 
     // The body's exact size first, then every byte written once.
-    qsizetype total = sizeLine.size() + head_.size();
+    qsizetype total = sizeLine.size() + head.size();
     for (int i = 0; i < shown; ++i) {
         const qsizetype digits = decimalDigits(i + 1);
         const Rendered& product = rendered(rows[std::size_t(i)]);
         total += 5 + 2 * digits + product.fixedBytes + product.count * digits;
+        if (graded)
+            total +=
+                gradePrefix.size() + digits + gradeTails_[int(found.grades[std::size_t(i)])].size();
     }
     if (!note.isEmpty())
         total += 5 + decimalDigits(shown + 1) + note.size();
@@ -124,7 +139,7 @@ QByteArray SearchResultWriter::Body(const CatalogueIndex::Positions& rows, int m
         out += size;
     };
     put(sizeLine.constData(), sizeLine.size());
-    put(head_.constData(), head_.size());
+    put(head.constData(), head.size());
     for (int i = 0; i < shown; ++i) {
         char row[12];
         const qsizetype digits = std::to_chars(std::begin(row), std::end(row), i + 1).ptr - row;
@@ -143,6 +158,12 @@ QByteArray SearchResultWriter::Body(const CatalogueIndex::Positions& rows, int m
             put(row, digits);
             put(cells.constData() + tail, qsizetype(size));
             at = tail + qsizetype(size);
+        }
+        if (graded) {
+            const QByteArray& grade = gradeTails_[int(found.grades[std::size_t(i)])];
+            put(gradePrefix.constData(), gradePrefix.size());
+            put(row, digits);
+            put(grade.constData(), grade.size());
         }
     }
     // A last row without a product ID, which Show details passes over.

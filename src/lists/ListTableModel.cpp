@@ -14,7 +14,7 @@ void ListTableModel::setLines(std::vector<ListLine> lines) {
     beginResetModel();
     entries_.clear();
     for (ListLine& line : lines)
-        entries_.push_back({std::move(line), {}, false, false, {}, -1});
+        entries_.push_back({std::move(line), {}, false, {}, -1});
     rebuildRows();
     endResetModel();
 }
@@ -56,25 +56,36 @@ void ListTableModel::setFound(const QString& answer) {
             entry.note = table.cell(ListNote, row).toString();
             continue;
         }
-        entry.exact = table.cell(ListMatch, row) == Lists::Exact;
+        const auto word = std::find(std::begin(Lists::GradeWords), std::end(Lists::GradeWords),
+                                    table.cell(ListMatch, row));
+        // A word this client does not know promises no more than a beginning.
+        const MatchGrade grade = word == std::end(Lists::GradeWords)
+                                     ? MatchGrade::Begins
+                                     : MatchGrade(word - std::begin(Lists::GradeWords));
         entry.products.push_back(
-            {table.cell(ListProductId, row).toString(), table.cell(ListDesignation, row).toString(),
-             table.cell(ListBrand, row).toString(), table.cell(ListType, row).toString(),
-             table.cell(ListBore, row).toString(), table.cell(ListOutsideDiameter, row).toString(),
-             table.cell(ListWidth, row).toString(), table.cell(ListDynamicLoad, row).toString(),
+            {grade, table.cell(ListProductId, row).toString(),
+             table.cell(ListDesignation, row).toString(), table.cell(ListBrand, row).toString(),
+             table.cell(ListType, row).toString(), table.cell(ListBore, row).toString(),
+             table.cell(ListOutsideDiameter, row).toString(), table.cell(ListWidth, row).toString(),
+             table.cell(ListDynamicLoad, row).toString(),
              table.cell(ListStaticLoad, row).toString(),
              table.cell(ListLimitingSpeed, row).toString()});
     }
-    // The product of the brand the line names, else the only one.
+    // Of the products that answer the line best, the one of the brand the
+    // line names, else the only one: a neighbour is never chosen for it.
     for (const std::size_t i : asked) {
         Entry& entry = entries_[i];
-        for (std::size_t p = 0; p < entry.products.size() && !entry.line.brand.isEmpty(); ++p) {
-            if (entry.products[p].brand.compare(entry.line.brand, Qt::CaseInsensitive) == 0) {
-                entry.chosen = int(p);
+        std::stable_sort(entry.products.begin(), entry.products.end(),
+                         [](const Product& a, const Product& b) { return a.grade < b.grade; });
+        const int best = bestAnswers(entry);
+        for (int p = 0; p < best && !entry.line.brand.isEmpty(); ++p) {
+            if (entry.products[std::size_t(p)].brand.compare(entry.line.brand, Qt::CaseInsensitive)
+                == 0) {
+                entry.chosen = p;
                 break;
             }
         }
-        if (entry.chosen < 0 && entry.products.size() == 1)
+        if (entry.chosen < 0 && best == 1)
             entry.chosen = 0;
     }
     rebuildRows();
@@ -167,17 +178,30 @@ QString ListTableModel::statusOf(const Entry& entry) const {
     if (!entry.found)
         return QStringLiteral("待查询");
     QString status;
-    const auto count = qsizetype(entry.products.size());
+    const int count = bestAnswers(entry);
+    // How the products counted answer the line, but for the same designation.
+    static const QString HowFound[Protocol::MatchGradeCount] = {
+        {}, QStringLiteral("旧型号相同"), QStringLiteral("型号开头相同")};
+    const QString& how = count > 0 ? HowFound[int(entry.products.front().grade)] : QString();
     if (count == 0)
         status = QStringLiteral("未找到");
     else if (count == 1)
-        status = entry.exact ? QStringLiteral("唯一") : QStringLiteral("唯一（型号开头相同）");
+        status = how.isEmpty() ? QStringLiteral("唯一") : QStringLiteral("唯一（%1）").arg(how);
     else
-        status = entry.exact ? QStringLiteral("多个（%1）").arg(count)
-                             : QStringLiteral("多个（%1，型号开头相同）").arg(count);
+        status = how.isEmpty() ? QStringLiteral("多个（%1）").arg(count)
+                               : QStringLiteral("多个（%1，%2）").arg(count).arg(how);
     if (!entry.note.isEmpty())
         status += QStringLiteral("，") + entry.note;
     return status;
+}
+
+int ListTableModel::bestAnswers(const Entry& entry) {
+    const auto& products = entry.products;
+    if (products.empty())
+        return 0;
+    return int(std::find_if(products.begin(), products.end(),
+                            [&](const Product& p) { return p.grade != products.front().grade; })
+               - products.begin());
 }
 
 void ListTableModel::rebuildRows() {
@@ -240,6 +264,8 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
         return {};
     const Product& p = entry.products[std::size_t(productIndex)];
     switch (index.column()) {
+    case Match:
+        return Protocol::MatchGradeTexts[int(p.grade)].toString();
     case Brand:
         return p.brand;
     case Designation:
@@ -276,12 +302,21 @@ bool ListTableModel::setData(const QModelIndex& index, const QVariant& value, in
 QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QString Headers[ColumnCount] = {
-        QStringLiteral("行"),        QStringLiteral("清单内容"),       QStringLiteral("数量"),
-        QStringLiteral("状态"),      QStringLiteral("选用"),           QStringLiteral("品牌"),
-        QStringLiteral("型号"),      QStringLiteral("类型"),           QStringLiteral("内径d(mm)"),
-        QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"),      QStringLiteral("C(kN)"),
-        QStringLiteral("C0(kN)"),    QStringLiteral("极限转速(r/min)")};
+    static const QString Headers[ColumnCount] = {QStringLiteral("行"),
+                                                 QStringLiteral("清单内容"),
+                                                 QStringLiteral("数量"),
+                                                 QStringLiteral("状态"),
+                                                 QStringLiteral("选用"),
+                                                 QStringLiteral("匹配"),
+                                                 QStringLiteral("品牌"),
+                                                 QStringLiteral("型号"),
+                                                 QStringLiteral("类型"),
+                                                 QStringLiteral("内径d(mm)"),
+                                                 QStringLiteral("外径D(mm)"),
+                                                 QStringLiteral("宽度B(mm)"),
+                                                 QStringLiteral("C(kN)"),
+                                                 QStringLiteral("C0(kN)"),
+                                                 QStringLiteral("极限转速(r/min)")};
     return section >= 0 && section < ColumnCount ? Headers[section] : QVariant();
 }
 

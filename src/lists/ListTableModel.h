@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListReader.h"
+#include "protocol/Service.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -13,7 +14,7 @@
 // per line, in the list's order; each product a row, a line without products
 // one row. The line's number, text, quantity and status head its block's
 // first row; a line's chosen product is checked in the "选用" column, one per
-// line at most.
+// line at most, and each product says how it answers the line ("匹配").
 class ListTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -24,6 +25,7 @@ public:
         Quantity,
         Status,
         Chosen,
+        Match,
         Brand,
         Designation,
         Type,
@@ -37,6 +39,7 @@ public:
     };
 
     struct Product {
+        Protocol::MatchGrade grade = Protocol::MatchGrade::Begins;
         QString id;
         QString designation;
         QString brand;
@@ -51,11 +54,10 @@ public:
 
     struct Entry {
         ListLine line;
-        std::vector<Product> products;
-        bool exact = false; // the products read as the line; else they begin with it
-        bool found = false; // the service has answered for the line
-        QString note;       // the service's note on the line
-        int chosen = -1;    // into products
+        std::vector<Product> products; // the best answers first
+        bool found = false;            // the service has answered for the line
+        QString note;                  // the service's note on the line
+        int chosen = -1;               // into products
     };
 
     explicit ListTableModel(QObject* parent = nullptr);
@@ -65,8 +67,9 @@ public:
     // The designations of the lines the service is asked for, in order.
     QStringList designationsToFind() const;
     // Reads the service's answer for designationsToFind: each line's
-    // products, and the product of the line's brand chosen, or the only
-    // one. Throws GridStreamError for a malformed answer.
+    // products, and of those that answer it best the one of the line's
+    // brand chosen, or the only one. Throws GridStreamError for a malformed
+    // answer.
     void setFound(const QString& answer);
 
     const std::vector<Entry>& entries() const { return entries_; }
@@ -110,6 +113,8 @@ public:
 
 private:
     QString statusOf(const Entry& entry) const;
+    // How many of an entry's products answer it best, the first ones.
+    static int bestAnswers(const Entry& entry);
     void rebuildRows();
 
     std::vector<Entry> entries_;

@@ -247,9 +247,14 @@ protected:
     static inline std::unique_ptr<ServerProcess> server;
 };
 
-TEST_F(SampleResultPrintout, EveryRowIsPrintedWholeWithAllElevenColumns) {
+TEST_F(SampleResultPrintout, EveryRowIsPrintedWholeWithEveryColumn) {
+    // A search by designation: its rows say how they matched, in a twelfth
+    // column that fits on the paper with the others.
     const auto few = searched("&ModelType=2&Model=6205&InnerDia=0&OuterDia=0&Thickness=0");
     ASSERT_EQ(few->ProductRowCount(), 30);
+    ASSERT_EQ(few->resultModel()->rowTexts(0).last(), u"匹配"_s);
+    EXPECT_EQ(few->resultModel()->rowTexts(1).last(), u"型号相同"_s);
+    EXPECT_EQ(few->resultModel()->rowTexts(30).last(), u"开头相同"_s);
     const std::vector<QSet<QString>> one = pageLines(*few);
     EXPECT_EQ(one.size(), 1u);
     for (int row = 0; row <= 30; ++row)

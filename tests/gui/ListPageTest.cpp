@@ -4,6 +4,8 @@
 #include "MainWindowFixture.h"
 #include "PdfText.h"
 #include "lists/Fm_list.h"
+#include "protocol/GridStream.h"
+#include "protocol/GridTable.h"
 #include "support/FakeMessageService.h"
 #include "support/PythonRun.h"
 
@@ -13,6 +15,8 @@
 #include <QGuiApplication>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -176,6 +180,79 @@ TEST_F(ListPage, AFileSavedByASpreadsheetProgramOpensIntoTheList) {
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(u"无法读取工作簿："_s))
         << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(page->Model().entries().size(), 2u);
+}
+
+TEST_F(ListPage, ALineIsAnsweredByTheBearingItNamesNeverByANeighbour) {
+    TFrameList* page = openList();
+    // On the sample, NU205E's old designation is 32205E and N205E's 2205E.
+    ASSERT_NO_FATAL_FAILURE(find(page, u"32205 Korvin\n2205 2 Sakuma\n180205 1 Nordal\n"_s));
+    EXPECT_EQ(line(page, 0), std::pair(u"多个（3）"_s, u"Korvin"_s));
+    const ListTableModel::Entry& tapered = page->Model().entries()[0];
+    EXPECT_EQ(tapered.products[std::size_t(tapered.chosen)].type, u"圆锥滚子轴承"_s);
+    EXPECT_EQ(line(page, 1), std::pair(u"多个（6）"_s, u"Sakuma"_s));
+    EXPECT_EQ(line(page, 2), std::pair(u"多个（6，旧型号相同）"_s, u"Nordal"_s));
+    ListTableModel& model = page->Model();
+    EXPECT_EQ(model.index(model.firstRowOf(2), ListTableModel::Match).data().toString(),
+              u"旧型号相同"_s);
+    EXPECT_EQ(model.headerData(ListTableModel::Match, Qt::Horizontal).toString(), u"匹配"_s);
+}
+
+// An answer of the service, a row a product: line, grade word, brand and
+// designation.
+QString listAnswer(const std::vector<std::array<QString, 4>>& rows) {
+    GridTable table;
+    table.setColumnCount(Protocol::ListColumnCount);
+    table.setRowCount(int(rows.size()) + 1);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto& [line, grade, brand, designation] = rows[row];
+        const int at = int(row) + 1;
+        table.setCell(Protocol::ListLineNumber, at, line);
+        table.setCell(Protocol::ListMatch, at, grade);
+        table.setCell(Protocol::ListProductId, at, QString::number(at));
+        table.setCell(Protocol::ListBrand, at, brand);
+        table.setCell(Protocol::ListDesignation, at, designation);
+    }
+    return GridStream::Write(table);
+}
+
+TEST(ListModel, OnlyTheBestAnswersOfALineAreCountedAndChosen) {
+    ListTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setLines(ListReader::Read(u"32205 Korvin\n2205\n180205\n6205-2R Korvin\n"_s,
+                                    {u"Korvin"_s, u"Nordal"_s}));
+    model.setFound(listAnswer({{u"1"_s, u"exact"_s, u"Nordal"_s, u"32205"_s},
+                               {u"1"_s, u"exact"_s, u"Ostrava"_s, u"32205"_s},
+                               {u"1"_s, u"old"_s, u"Korvin"_s, u"NU205"_s},
+                               {u"2"_s, u"exact"_s, u"Korvin"_s, u"2205"_s},
+                               {u"2"_s, u"old"_s, u"Korvin"_s, u"N205"_s},
+                               {u"3"_s, u"old"_s, u"Korvin"_s, u"6205-2RS"_s},
+                               {u"4"_s, u"begins"_s, u"Korvin"_s, u"6205-2RS"_s},
+                               {u"4"_s, u"begins"_s, u"Korvin"_s, u"6205-2RS/C3"_s}}));
+    const struct {
+        QString status;
+        QString chosen; // designation
+        QString firstMatch;
+    } expected[] = {
+        // Korvin's NU205 only had 32205 for its old designation.
+        {u"多个（2）"_s, {}, u"型号相同"_s},
+        {u"唯一"_s, u"2205"_s, u"型号相同"_s},
+        {u"唯一（旧型号相同）"_s, u"6205-2RS"_s, u"旧型号相同"_s},
+        {u"多个（2，型号开头相同）"_s, u"6205-2RS"_s, u"开头相同"_s},
+    };
+    ASSERT_EQ(model.entries().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const ListTableModel::Entry& entry = model.entries()[i];
+        const int first = model.firstRowOf(i);
+        EXPECT_EQ(model.index(first, ListTableModel::Status).data().toString(), expected[i].status)
+            << i;
+        EXPECT_EQ(entry.chosen < 0 ? QString()
+                                   : entry.products[std::size_t(entry.chosen)].designation,
+                  expected[i].chosen)
+            << i;
+        EXPECT_EQ(model.index(first, ListTableModel::Match).data().toString(),
+                  expected[i].firstMatch)
+            << i;
+    }
 }
 
 TEST_F(ListPage, AListTooLongIsToldAndNothingIsAsked) {

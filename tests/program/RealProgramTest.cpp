@@ -489,6 +489,26 @@ protected:
         });
     }
 
+    // The grid's lines as its export writes them, through the export dialog
+    // from the first row.
+    QStringList exportedLines(const QString& name) {
+        const QString main = desktop.waitForWindow(MainWindowName);
+        EXPECT_TRUE(waitFor([&] {
+            desktop.click(main, FirstResultRow);
+            desktop.keys({u"ctrl+e"_s});
+            return waitFor([&] { return !desktop.windows(u"^导出$"_s).isEmpty(); }, 2000);
+        }));
+        const QString path = runtime.filePath(name);
+        desktop.focus(desktop.waitForWindow(u"^导出$"_s));
+        desktop.keys({u"ctrl+a"_s});
+        desktop.type(path);
+        desktop.keys({u"Return"_s});
+        EXPECT_TRUE(waitFor([&] { return QFileInfo(path).size() > 0; }));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    }
+
     // Searches for `designation` and shows the first product's data sheet
     // on its tab; the product's ID.
     QString showSheetOf(const QString& designation) {
@@ -537,26 +557,29 @@ TEST_F(RealProgramDay, ADesignationAsPrintedOnTheBoxFindsItUnderEveryBrand) {
     ASSERT_FALSE(main.isEmpty());
     ASSERT_TRUE(searchedFor(u"6205ZZ"_s));
 
-    // What the grid holds, as its export writes it.
-    ASSERT_TRUE(waitFor([&] {
-        desktop.click(main, FirstResultRow);
-        desktop.keys({u"ctrl+e"_s});
-        return waitFor([&] { return !desktop.windows(u"^导出$"_s).isEmpty(); }, 2000);
-    }));
-    const QString path = runtime.filePath(u"found.csv"_s);
-    desktop.focus(desktop.waitForWindow(u"^导出$"_s));
-    desktop.keys({u"ctrl+a"_s});
-    desktop.type(path);
-    desktop.keys({u"Return"_s});
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(path).size() > 0; }));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines =
-        QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    const QStringList lines = exportedLines(u"found.csv"_s);
     ASSERT_EQ(lines.size(), 7) << lines.join(u'\n').toStdString();
     for (const QString& brand : {u"Korvin"_s, u"Hallberg"_s, u"Taiyuan Precision"_s, u"Nordal"_s,
                                  u"Ostrava"_s, u"Sakuma"_s}) {
         EXPECT_EQ(lines.filter(u",6205-2Z,"_s + brand + u',').size(), 1) << brand.toStdString();
+    }
+}
+
+TEST_F(RealProgramDay, TheBearingTypedStandsFirstAndEveryRowSaysHowItMatched) {
+    Veszta veszta(desktop, runtime);
+    ASSERT_FALSE(desktop.waitForWindow(MainWindowName).isEmpty());
+    // NU205E, smaller, was 32205E once: it comes after the tapered 32205s.
+    ASSERT_TRUE(searchedFor(u"32205"_s));
+    const QStringList lines = exportedLines(u"32205.csv"_s);
+    ASSERT_EQ(lines.size(), 9) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(u",匹配"_s)) << lines[0].toStdString();
+    for (int line = 1; line <= 3; ++line) {
+        EXPECT_TRUE(lines[line].contains(u",32205,"_s) && lines[line].endsWith(u",型号相同"_s))
+            << lines[line].toStdString();
+    }
+    for (int line = 4; line <= 8; ++line) {
+        EXPECT_TRUE(lines[line].contains(u",NU205E,"_s) && lines[line].endsWith(u",开头相同"_s))
+            << lines[line].toStdString();
     }
 }
 

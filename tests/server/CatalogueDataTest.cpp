@@ -235,11 +235,13 @@ TEST(CatalogueImport, TheClientsExportOfASearchImportsAgainWithEveryValueItCarri
     QTemporaryDir dir;
     const ServerProcess sample({u"--quiet"_s, u"--max-rows"_s, u"40"_s});
     ASSERT_TRUE(sample.started());
+    // A search by designation, whose rows say how they matched.
     const Reply found = Fetch("127.0.0.1", sample.port(),
-                              "/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=1&Model="
+                              "/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=1&Model=6"
                               "&InnerDia=25&OuterDia=0&Thickness=0");
     GridTable grid;
     GridStream::Read(QString::fromUtf8(found.body), grid);
+    ASSERT_EQ(grid.cell(Protocol::Match, 0), u"匹配");
     // The rows as the client writes them: its header, a row a product, and
     // the note that the result was cut short.
     QList<QStringList> rows;

@@ -224,6 +224,9 @@ TEST_F(CatalogueServer, DesignationsAsBuyersWriteThemFindTheSameBearings) {
         {u"6205-2RS1"_s, u"1"_s, sealed},
         {u"6205-2RSH"_s, u"1"_s, sealed},
         {u"６２０５－２ＲＳ"_s, u"1"_s, sealed},
+        {u"6205/2RS"_s, u"1"_s, sealed},
+        {u"6205(2RS)"_s, u"1"_s, sealed},
+        {u"6205-2RS轴承"_s, u"1"_s, sealed},
         {u"6205ZZ"_s, u"1"_s, shielded},
         {u"6205-ZZ"_s, u"1"_s, shielded},
         {u"6205 ZZ"_s, u"1"_s, shielded},
@@ -234,8 +237,9 @@ TEST_F(CatalogueServer, DesignationsAsBuyersWriteThemFindTheSameBearings) {
         {u"ND6205-2RS"_s, u"4"_s, {u"Nordal 6205-2RS"_s}},
         {u"S6205-2Z"_s, u"4"_s, {u"Sakuma 6205-2Z"_s}},
         {u"6205 2RS"_s, u"4"_s, {u"Hallberg 6205-2RS"_s, u"Ostrava 6205-2RS"_s}},
-        // what the exact beginning of a designation found, it still finds
-        {u"ND6205-Z"_s, u"4"_s, {u"Nordal 6205-2Z"_s, u"Nordal 6205-Z"_s}},
+        // the exact beginning of a designation, but for a whole suffix:
+        // Nordal's ND6205-ZZ has two shields
+        {u"ND6205-Z"_s, u"4"_s, {u"Nordal 6205-Z"_s}},
         {u"S6205L"_s, u"4"_s, {u"Sakuma 6205-2RS"_s, u"Sakuma 6205-RS"_s}},
         {u"6205-Z"_s, u"1"_s, everyBrand({u"6205-Z"_s})},
         {u"6205ZZ"_s, u"3"_s, {}},
@@ -245,6 +249,40 @@ TEST_F(CatalogueServer, DesignationsAsBuyersWriteThemFindTheSameBearings) {
             brandsAndDesignations(search({.designationKind = c.designationKind, .model = c.typed})),
             c.rows)
             << c.typed.toStdString() << " as ModelType " << c.designationKind.toStdString();
+    }
+}
+
+TEST_F(CatalogueServer, TheBearingTypedComesFirstAndEveryRowSaysHowItMatched) {
+    const struct {
+        QString typed;
+        // The rows of each designation, brand by brand, in result order.
+        std::vector<std::pair<QString, QString>> designationsAndGrades;
+    } cases[] = {
+        // NU205E is the old 32205E, N205E the old 2205E.
+        {u"32205"_s, {{u"32205"_s, u"型号相同"_s}, {u"NU205E"_s, u"开头相同"_s}}},
+        {u"2205"_s,
+         {{u"2205"_s, u"型号相同"_s}, {u"N205E"_s, u"开头相同"_s}, {u"2205K"_s, u"开头相同"_s}}},
+        {u"6220"_s,
+         {{u"6220"_s, u"型号相同"_s},
+          {u"6220-2RS"_s, u"开头相同"_s},
+          {u"6220-2Z"_s, u"开头相同"_s},
+          {u"6220-RS"_s, u"开头相同"_s},
+          {u"6220-Z"_s, u"开头相同"_s}}},
+        {u"180205"_s, {{u"6205-2RS"_s, u"旧型号相同"_s}}},
+    };
+    for (const auto& c : cases) {
+        const GridTable table = search({.model = c.typed});
+        ASSERT_EQ(table.columnCount(), Protocol::ResultColumnCount);
+        EXPECT_EQ(table.cell(Protocol::Match, 0), u"匹配");
+        std::vector<std::pair<QString, QString>> seen;
+        for (const int row : productRows(table)) {
+            const std::pair<QString, QString> rowSays = {
+                table.cell(Designation, row).toString(),
+                table.cell(Protocol::Match, row).toString()};
+            if (seen.empty() || seen.back() != rowSays)
+                seen.push_back(rowSays);
+        }
+        EXPECT_EQ(seen, c.designationsAndGrades) << c.typed.toStdString();
     }
 }
 

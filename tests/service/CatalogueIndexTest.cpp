@@ -3,6 +3,8 @@
 
 #include "service/CatalogueIndex.h"
 
+#include "ListedCatalogue.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,46 +15,23 @@ namespace {
 // Two brands and two types; sizes and designations chosen so that every
 // criterion keeps a different set.
 CatalogueContents twoBrands() {
-    CatalogueContents contents;
-    contents.brands = {{1, u"Korvin"_s}, {2, u"Nordal"_s}};
-    contents.types = {{1, u"深沟球轴承"_s, BearingKind::DeepGrooveBall},
-                      {2, u"圆柱滚子轴承"_s, BearingKind::CylindricalRoller}};
-    const struct {
-        int brand;
-        int type;
-        QString designation;
-        QString old;
-        QString own;
-        double d, D, B;
-    } products[] = {
-        {1, 1, u"6205-2RS"_s, u"180205"_s, u"KRV-6205-2RS"_s, 25, 52, 15},
-        {2, 1, u"6205-2RS"_s, u"180205"_s, u"NDL 6205 2RS"_s, 25, 52, 15},
-        {1, 1, u"6206"_s, u"206"_s, u"KRV-6206"_s, 30, 62, 16},
-        {2, 2, u"NU205"_s, u"2205"_s, u"NDL-NU205"_s, 25, 52, 15},
-        {1, 2, u"NU2205"_s, u"32505"_s, u"KRV-NU2205"_s, 25, 52, 18},
-        {2, 1, u"6005"_s, u"105"_s, u"NDL-6005"_s, 25, 47, 12},
-    };
-    int id = 0;
-    for (const auto& p : products) {
-        Product product;
-        product.id = ++id;
-        product.brandId = p.brand;
-        product.typeId = p.type;
-        product.designation = p.designation;
-        product.oldDesignation = p.old;
-        product.brandDesignation = p.own;
-        product.d = p.d;
-        product.D = p.D;
-        product.B = p.B;
-        contents.products.push_back(product);
-    }
-    return contents;
+    return ListedCatalogue({{1, u"Korvin"_s}, {2, u"Nordal"_s}},
+                           {{1, u"深沟球轴承"_s, BearingKind::DeepGrooveBall},
+                            {2, u"圆柱滚子轴承"_s, BearingKind::CylindricalRoller}},
+                           {
+                               {1, 1, u"6205-2RS"_s, u"180205"_s, u"KRV-6205-2RS"_s, 25, 52, 15},
+                               {2, 1, u"6205-2RS"_s, u"180205"_s, u"NDL 6205 2RS"_s, 25, 52, 15},
+                               {1, 1, u"6206"_s, u"206"_s, u"KRV-6206"_s, 30, 62, 16},
+                               {2, 2, u"NU205"_s, u"2205"_s, u"NDL-NU205"_s, 25, 52, 15},
+                               {1, 2, u"NU2205"_s, u"32505"_s, u"KRV-NU2205"_s, 25, 52, 18},
+                               {2, 1, u"6005"_s, u"105"_s, u"NDL-6005"_s, 25, 47, 12},
+                           });
 }
 
 std::vector<int> idsInOrder(const CatalogueIndex& index, const SearchFilter& filter,
                             int limit = 1000) {
     std::vector<int> ids;
-    for (const CatalogueIndex::Position position : index.search(filter, limit))
+    for (const CatalogueIndex::Position position : index.search(filter, limit).positions)
         ids.push_back(index.record(position).product.id);
     return ids;
 }

@@ -3,6 +3,7 @@
 
 #include "service/DesignationRule.h"
 
+#include "ListedCatalogue.h"
 #include "service/CatalogueIndex.h"
 
 #include <gtest/gtest.h>
@@ -11,85 +12,127 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Whether typing `typed` finds `listed`: a key of the one begins a key of
-// the other.
-bool finds(const DesignationRule& rule, const QString& typed, const QString& listed) {
+// What typing `typed` finds of `listed`.
+enum class Found { Nothing, Beginning, Same };
+
+Found found(const DesignationRule& rule, const QString& typed, const QString& listed) {
     const DesignationRule::Keys typedKeys = rule.Read(typed);
     const DesignationRule::Keys listedKeys = rule.Read(listed);
+    Found best = Found::Nothing;
     for (std::size_t t = 0; t < typedKeys.count; ++t) {
         for (std::size_t l = 0; l < listedKeys.count; ++l) {
-            if (listedKeys[l].starts_with(typedKeys[t]))
-                return true;
+            if (typedKeys[t] == listedKeys[l])
+                return Found::Same;
+            if (DesignationRule::Begins(typedKeys[t], typedKeys.endsWithSuffix[t], listedKeys[l]))
+                best = Found::Beginning;
         }
     }
-    return false;
+    return best;
+}
+
+bool finds(const DesignationRule& rule, const QString& typed, const QString& listed) {
+    return found(rule, typed, listed) != Found::Nothing;
 }
 
 TEST(DesignationRule, SpellingsOfOneBearingFindItAndOthersDoNot) {
     const DesignationRule rule;
+    constexpr Found No = Found::Nothing, Begins = Found::Beginning, Same = Found::Same;
     const struct {
         QString typed;
         QString listed;
-        bool found;
+        Found found;
     } cases[] = {
         // separators, case and full-width forms
-        {u"6205 2RS"_s, u"6205-2RS"_s, true},
-        {u"6205.2rs"_s, u"6205-2RS"_s, true},
-        {u"6205_2RS"_s, u"6205-2RS"_s, true},
-        {u"  6205-2RS  "_s, u"6205-2RS"_s, true},
-        {u"６２０５－２ＲＳ"_s, u"6205-2RS"_s, true},
-        {u"6205\u30002RS"_s, u"6205-2RS"_s, true},
-        {u"nu 205 e"_s, u"NU205E"_s, true},
+        {u"6205 2RS"_s, u"6205-2RS"_s, Same},
+        {u"6205.2rs"_s, u"6205-2RS"_s, Same},
+        {u"6205_2RS"_s, u"6205-2RS"_s, Same},
+        {u"  6205-2RS  "_s, u"6205-2RS"_s, Same},
+        {u"６２０５－２ＲＳ"_s, u"6205-2RS"_s, Same},
+        {u"6205\u30002RS"_s, u"6205-2RS"_s, Same},
+        {u"nu 205 e"_s, u"NU205E"_s, Same},
+        {u"6205-2RS"_s, u"6205 2 RS"_s, Same},
+        // a slash or brackets before a suffix, Chinese words around it
+        {u"6205/2RS"_s, u"6205-2RS"_s, Same},
+        {u"6205/ZZ"_s, u"6205-2Z"_s, Same},
+        {u"6205(2RS)"_s, u"6205-2RS"_s, Same},
+        {u"6205（2RS）"_s, u"6205-2RS"_s, Same},
+        {u"6205【2RS】"_s, u"6205-2RS"_s, Same},
+        {u"6205-2RS轴承"_s, u"6205-2RS"_s, Same},
+        {u"深沟球轴承 6205"_s, u"6205"_s, Same},
+        {u"轴承6205ZZ"_s, u"6205-2Z"_s, Same},
+        {u"轴承"_s, u"6205"_s, No},
         // makers' spellings of one suffix
-        {u"6205ZZ"_s, u"6205-2Z"_s, true},
-        {u"6205-2ZR"_s, u"6205-2Z"_s, true},
-        {u"6205LLU"_s, u"6205-2RS"_s, true},
-        {u"6205-DDU"_s, u"6205 2RS"_s, true},
-        {u"6205-2RS1"_s, u"6205LLU"_s, true},
-        {u"6205-LU"_s, u"6205-RS"_s, true},
-        {u"6205VV"_s, u"6205-2RZ"_s, true},
-        {u"6205-LB"_s, u"6205-RZ"_s, true},
-        {u"6205-ZR"_s, u"6205-Z"_s, true},
-        {u"6205-2RS C3"_s, u"6205-2RS/C3"_s, true},
-        {u"6205-2RS-C3"_s, u"6205LLU/C3"_s, true},
-        {u"62052RS1C3"_s, u"6205-2RS/C3"_s, true},
+        {u"6205ZZ"_s, u"6205-2Z"_s, Same},
+        {u"6205-2ZR"_s, u"6205-2Z"_s, Same},
+        {u"6205LLU"_s, u"6205-2RS"_s, Same},
+        {u"6205-DDU"_s, u"6205 2RS"_s, Same},
+        {u"6205-2RS1"_s, u"6205LLU"_s, Same},
+        {u"6205-LU"_s, u"6205-RS"_s, Same},
+        {u"6205VV"_s, u"6205-2RZ"_s, Same},
+        {u"6205-LB"_s, u"6205-RZ"_s, Same},
+        {u"6205-ZR"_s, u"6205-Z"_s, Same},
+        // clearance and tolerance in any place among the suffixes
+        {u"6205-2RS C3"_s, u"6205-2RS/C3"_s, Same},
+        {u"6205-2RS-C3"_s, u"6205LLU/C3"_s, Same},
+        {u"62052RS1C3"_s, u"6205-2RS/C3"_s, Same},
+        {u"6205 C3 2RS"_s, u"6205-2RS/C3"_s, Same},
+        {u"6205/C3/2RS"_s, u"6205-2RS/C3"_s, Same},
+        {u"6205 P5 C3"_s, u"6205/C3P5"_s, Same},
+        {u"6205 C3 2RS"_s, u"6205-2RS"_s, No},
+        {u"6205-2RS/C3"_s, u"6205-2RS/C3P6"_s, Begins},
+        {u"6205 C3 2RS"_s, u"6205-2RS/C3-5"_s, Begins},
+        {u"6205-2RS/C3"_s, u"6205-2RS"_s, No},
+        {u"6205/C3"_s, u"6205-2RS/C3"_s, No},
         // a typing that reads two ways finds both readings
-        {u"62052RS"_s, u"6205-2RS"_s, true},
-        {u"62052RU"_s, u"6205-2RS"_s, true},
-        {u"62052RU"_s, u"62052-RU"_s, true},
-        // the beginning of a designation still finds it
-        {u"6205"_s, u"6205-2RS"_s, true},
-        {u"6205-"_s, u"6205-2RS"_s, true},
-        {u"6205-2"_s, u"6205-2Z"_s, true},
-        {u"6205-2R"_s, u"6205LLU"_s, true},
-        {u"KRV 6205"_s, u"KRV-6205-2RS"_s, true},
-        // but one seal is not two, nor a shield a seal
-        {u"6205-RS"_s, u"6205-2RS"_s, false},
-        {u"6205-Z"_s, u"6205-2Z"_s, false},
-        {u"6205ZZ"_s, u"6205-2RS"_s, false},
-        {u"6205LLU"_s, u"6205-2RZ"_s, false},
-        {u"6205-2RS/C3"_s, u"6205-2RS"_s, false},
-        {u"6205/C3"_s, u"6205-2RS/C3"_s, false},
+        {u"62052RS"_s, u"6205-2RS"_s, Same},
+        {u"62052RU"_s, u"6205-2RS"_s, Same},
+        {u"62052RU"_s, u"62052-RU"_s, Same},
+        // the beginning of a designation: within its basic number's digits
+        // or a word the table does not know, or before a suffix of its own
+        {u"6205"_s, u"6205-2RS"_s, Begins},
+        {u"6205-"_s, u"6205-2RS"_s, Begins},
+        {u"620"_s, u"6205"_s, Begins},
+        {u"6220"_s, u"62205"_s, Begins},
+        {u"6205-2"_s, u"6205-2Z"_s, Begins},
+        {u"6205-2R"_s, u"6205LLU"_s, Begins},
+        {u"KRV 6205"_s, u"KRV-6205-2RS"_s, Begins},
+        {u"NU205"_s, u"NU205E"_s, Begins},
+        {u"NU205E"_s, u"NU205ECP"_s, Begins},
+        {u"6205-2RS"_s, u"6205-2RS/C3"_s, Begins},
+        {u"6205Z"_s, u"6205-Z/C3"_s, Begins},
+        {u"6205Z"_s, u"6205-ZNR"_s, Begins},
+        {u"7205B"_s, u"7205BECBP"_s, Begins},
+        // a whole suffix typed is that suffix, never the start of another
+        {u"6205Z"_s, u"6205ZZ"_s, No},
+        {u"6205Z"_s, u"6205-2Z"_s, No},
+        {u"6205 N"_s, u"6205 NR"_s, No},
+        {u"6205-RS"_s, u"6205-RSH"_s, Same},
+        {u"7205A"_s, u"7205AC"_s, No},
+        {u"7205A"_s, u"7205 A"_s, Same},
+        // one seal is not two, nor a shield a seal
+        {u"6205-RS"_s, u"6205-2RS"_s, No},
+        {u"6205-Z"_s, u"6205-2Z"_s, No},
+        {u"6205ZZ"_s, u"6205-2RS"_s, No},
+        {u"6205LLU"_s, u"6205-2RZ"_s, No},
         // a slash between digits is part of the bore code
-        {u"60/22"_s, u"60/22-2RS"_s, true},
-        {u"6022"_s, u"60/22"_s, false},
-        {u"60/22"_s, u"6022"_s, false},
+        {u"60/22"_s, u"60/22-2RS"_s, Begins},
+        {u"6022"_s, u"60/22"_s, No},
+        {u"60/22"_s, u"6022"_s, No},
         // suffixes are read after the basic number, never in it or before it
-        {u"6202Z"_s, u"6202-Z"_s, true},
-        {u"6202-Z"_s, u"620-2Z"_s, false},
-        {u"6202Z"_s, u"620-2Z"_s, true},
-        {u"N205E"_s, u"NR205E"_s, false},
-        {u"6205N"_s, u"6205-N"_s, true},
-        {u"6205-NR"_s, u"6205-N"_s, false},
+        {u"6202Z"_s, u"6202-Z"_s, Same},
+        {u"6202-Z"_s, u"620-2Z"_s, No},
+        {u"6202Z"_s, u"620-2Z"_s, Same},
+        {u"N205E"_s, u"NR205E"_s, No},
+        {u"6205N"_s, u"6205-N"_s, Same},
+        {u"6205-NR"_s, u"6205-N"_s, No},
         // letters that no spelling begins are kept whole: HV holds no V
-        {u"6205/HV"_s, u"6205-HRZ"_s, false},
+        {u"6205/HV"_s, u"6205-HRZ"_s, No},
         // nothing else is forgiven
-        {u"6206"_s, u"6205"_s, false},
-        {u"6205-2RS"_s, u"6205 2 RS"_s, true},
-        {u"%"_s, u"6205"_s, false},
+        {u"6206"_s, u"6205"_s, No},
+        {u"%"_s, u"6205"_s, No},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(finds(rule, c.typed, c.listed), c.found)
+        EXPECT_EQ(found(rule, c.typed, c.listed), c.found)
             << c.typed.toStdString() << " typed, " << c.listed.toStdString() << " listed";
     }
 }
@@ -153,27 +196,16 @@ TEST(SuffixTable, AFileAddsToTheBuiltInTableOrReplacesIt) {
 // A small catalogue of one brand and type: each designation a product,
 // IDs from 1 in the order given.
 CatalogueContents catalogueOf(const std::vector<std::pair<int, QString>>& designations) {
-    CatalogueContents contents;
-    contents.brands = {{1, u"A"_s}, {2, u"B"_s}, {3, u"C"_s}};
-    contents.types = {{1, u"深沟球轴承"_s, BearingKind::DeepGrooveBall}};
-    int id = 0;
-    for (const auto& [brand, designation] : designations) {
-        Product product;
-        product.id = ++id;
-        product.brandId = brand;
-        product.typeId = 1;
-        product.designation = designation;
-        product.d = 25;
-        product.D = 52;
-        product.B = 15;
-        contents.products.push_back(product);
-    }
-    return contents;
+    std::vector<ListedProduct> products;
+    for (const auto& [brand, designation] : designations)
+        products.push_back({.brand = brand, .type = 1, .designation = designation});
+    return ListedCatalogue({{1, u"A"_s}, {2, u"B"_s}, {3, u"C"_s}},
+                           {{1, u"深沟球轴承"_s, BearingKind::DeepGrooveBall}}, products);
 }
 
 std::vector<int> idsFound(const CatalogueIndex& index, const SearchFilter& filter) {
     std::vector<int> ids;
-    for (const CatalogueIndex::Position position : index.search(filter, 1000))
+    for (const CatalogueIndex::Position position : index.search(filter, 1000).positions)
         ids.push_back(index.record(position).product.id);
     std::sort(ids.begin(), ids.end());
     return ids;
