@@ -258,7 +258,8 @@ void DesignationRule::Read(QStringView designation, Keys& keys) const {
     });
     const auto separates = [hanSeparates](QChar c) {
         return isSeparator(folded(c.unicode()))
-               || (hanSeparates && QChar::script(c.unicode()) == QChar::Script_Han);
+               || (hanSeparates && c.unicode() >= 0x2E80 // where CJK begins
+                   && QChar::script(c.unicode()) == QChar::Script_Han);
     };
     // The designation folded, without its separators; where a separator
     // stood before a character, the basic number ends.
