@@ -4,6 +4,17 @@
 
 namespace http = boost::beast::http;
 
+namespace {
+
+// What the allocator keeps beside each block it hands out.
+constexpr std::size_t PerAllocation = 16;
+
+std::size_t heapOf(const std::string& text) {
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 + PerAllocation : 0;
+}
+
+} // namespace
+
 Answer::Answer(int answerStatus, std::string_view contentType, QByteArray answerBody)
     : status(answerStatus)
     , body(std::move(answerBody)) {
@@ -28,7 +39,26 @@ Answer::Answer(int answerStatus, std::string_view contentType, QByteArray answer
         }
         if (keepAlive)
             out += "Keep-Alive: timeout=5, max=1000\r\n";
+        out.shrink_to_fit();
     }
+}
+
+std::size_t Answer::bytes() const {
+    // The answer with its shared count in one block; the body's header
+    // before its bytes.
+    constexpr std::size_t SharedCount = 2 * sizeof(long);
+    constexpr std::size_t BodyHeader = 16;
+    return sizeof(Answer) + SharedCount + PerAllocation + heapOf(keepAliveHead) + heapOf(closeHead)
+           + (body.capacity() > 0 ? BodyHeader + std::size_t(body.capacity()) + 1 + PerAllocation
+                                  : 0);
+}
+
+std::size_t AnswerCache::bytesOf(const Answers::value_type& entry) {
+    // A node holds the entry, the next node and the key's hash.
+    constexpr std::size_t Node = sizeof(Answers::value_type) + 2 * sizeof(void*) + PerAllocation;
+    // A bucket or two (the table grows by doubling), a place in the order.
+    constexpr std::size_t BucketAndOrder = 3 * sizeof(void*);
+    return Node + heapOf(entry.first) + BucketAndOrder + entry.second->bytes();
 }
 
 SharedAnswer AnswerCache::Find(std::string_view target) {
@@ -42,18 +72,21 @@ SharedAnswer AnswerCache::Find(std::string_view target) {
 }
 
 void AnswerCache::Keep(std::string_view target, SharedAnswer answer) {
-    const std::size_t bytes = answer->bytes() + target.size();
-    if (bytes > limit_ / 8 || answers_.contains(target))
+    if (answers_.contains(target))
+        return;
+    Answers::value_type entry(std::string(target), std::move(answer));
+    const std::size_t bytes = bytesOf(entry);
+    if (bytes > limit_ / 8)
         return;
     while (bytes_ + bytes > limit_ && !order_.empty()) {
         const auto oldest = answers_.find(*order_.front());
-        bytes_ -= oldest->second->bytes() + oldest->first.size();
+        bytes_ -= bytesOf(*oldest);
         answers_.erase(oldest);
         order_.pop_front();
     }
-    const auto kept = answers_.emplace(std::string(target), std::move(answer)).first;
+    const auto kept = answers_.insert(std::move(entry)).first;
     order_.push_back(&kept->first);
-    bytes_ += bytes;
+    bytes_ += bytesOf(*kept);
 }
 
 void AnswerCache::Clear() {

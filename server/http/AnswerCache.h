@@ -20,14 +20,15 @@ struct Answer {
     std::string closeHead;
     QByteArray body;
 
-    std::size_t bytes() const {
-        return keepAliveHead.size() + closeHead.size() + std::size_t(body.size());
-    }
+    // What the answer takes of memory: itself, its heads and its body, each
+    // allocation with the allocator's own bookkeeping.
+    std::size_t bytes() const;
 };
 using SharedAnswer = std::shared_ptr<const Answer>;
 
 // The answers of one served catalogue kept whole, by their request's
-// target, up to a number of bytes; the oldest go first. A search's answer
+// target, up to a number of bytes that counts all they take, target and
+// bookkeeping included; the oldest go first. A search's answer
 // costs a lookup where it cost a search, a body and a head. Used by one
 // thread.
 class AnswerCache {
@@ -54,9 +55,14 @@ private:
             return std::hash<std::string_view>()(text);
         }
     };
+    using Answers = std::unordered_map<std::string, SharedAnswer, Hash, std::equal_to<>>;
+
+    // What an entry takes: its node, key and answer, its bucket and place
+    // in the order.
+    static std::size_t bytesOf(const Answers::value_type& entry);
 
     const std::size_t limit_;
-    std::unordered_map<std::string, SharedAnswer, Hash, std::equal_to<>> answers_;
+    Answers answers_;
     // The keys of answers_, oldest first; a key stays where it is until its
     // answer is dropped.
     std::deque<const std::string*> order_;

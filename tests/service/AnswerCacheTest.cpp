@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 namespace {
 
 SharedAnswer answerOf(std::size_t bodyBytes) {
@@ -32,6 +34,29 @@ TEST(AnswerCache, KeepsAnswersWithinItsRoomTheOldestGoingFirst) {
     cache.Clear();
     EXPECT_EQ(cache.Count(), 0u);
     EXPECT_EQ(cache.Bytes(), 0u);
+}
+
+TEST(AnswerCache, ItsRoomBoundsAllItTakesOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocator keeps no malloc statistics";
+#endif
+    // Small answers to long targets, the case where what an entry costs
+    // beside its body matters most.
+    constexpr std::size_t Room = 8 << 20;
+    const std::size_t before = mallinfo2().uordblks;
+    {
+        AnswerCache cache(Room);
+        for (int i = 0; i < 100'000; ++i) {
+            const std::string target =
+                "/Parvik.html?T=Search&BrandID=All&TypeID=All&ModelType=1&Model="
+                + std::to_string(i) + "&InnerDia=0&OuterDia=0&Thickness=0";
+            cache.Keep(target, answerOf(82));
+        }
+        const std::size_t taken = mallinfo2().uordblks - before;
+        EXPECT_LE(cache.Bytes(), Room);
+        EXPECT_LE(taken, Room + Room / 10) << cache.Count() << " answers";
+        EXPECT_GE(taken, Room - Room / 5) << "the count is far above what the answers take";
+    }
 }
 
 TEST(AnswerCache, AnAnswerIsWrittenWithTheHeadsItHad) {
