@@ -107,8 +107,21 @@ QString upper(std::u16string_view text) {
     return QStringView(text.data(), qsizetype(text.size())).toString().toUpper();
 }
 
+// `text` in quotes as a message shows it: control characters as escapes, so
+// that a file's bytes never reach the terminal raw, and a long text cut.
 QString quoted(QStringView text) {
-    return u'"' + text.toString() + u'"';
+    constexpr qsizetype Shown = 40;
+    QString shown;
+    for (const QChar c : text.first(std::min(text.size(), Shown))) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0))
+            shown += u"\\x%1"_s.arg(int(unit), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    if (text.size() > Shown)
+        shown += u'…';
+    return u'"' + shown + u'"';
 }
 
 // Why `spelling` (lower case) can be no suffix's spelling; empty when it can.
@@ -152,6 +165,11 @@ std::vector<SuffixTable::Problem> SuffixTable::Read(QByteArrayView file) {
     static const QRegularExpression between(QStringLiteral("[\\s,]+"));
     std::vector<Problem> problems;
     std::vector<Line> lines = lines_;
+    LineOf lineOf;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        for (const std::u16string& spelling : lines[line].spellings)
+            lineOf.emplace(spelling, line);
+    }
     std::map<std::u16string, qsizetype> listedOn; // spelling, file line
     bool anySuffix = false;
     const QStringList fileLines = QString::fromUtf8(file).split(u'\n');
@@ -164,8 +182,10 @@ std::vector<SuffixTable::Problem> SuffixTable::Read(QByteArrayView file) {
                 problems.push_back({number, u"unknown directive "_s + quoted(content)});
             else if (anySuffix)
                 problems.push_back({number, u"@replace comes before the first suffix"_s});
-            else
+            else {
                 lines.clear();
+                lineOf.clear();
+            }
             continue;
         }
         anySuffix = true;
@@ -181,7 +201,7 @@ std::vector<SuffixTable::Problem> SuffixTable::Read(QByteArrayView file) {
             else
                 suffix.spellings.push_back(lower);
         }
-        if (const QString wrong = add(std::move(suffix), lines); !wrong.isEmpty())
+        if (const QString wrong = add(std::move(suffix), lines, lineOf); !wrong.isEmpty())
             problems.push_back({number, wrong});
     }
     if (problems.empty()) {
@@ -191,35 +211,32 @@ std::vector<SuffixTable::Problem> SuffixTable::Read(QByteArrayView file) {
     return problems;
 }
 
-QString SuffixTable::add(Line suffix, std::vector<Line>& lines) {
+QString SuffixTable::add(Line suffix, std::vector<Line>& lines, LineOf& lineOf) {
     // A line that names a spelling of a suffix the table has adds its others
     // to that suffix; otherwise it is a suffix of its own.
-    Line* known = nullptr;
+    std::optional<std::size_t> known;
     const std::u16string* knownBy = nullptr;
     for (const std::u16string& spelling : suffix.spellings) {
-        for (Line& line : lines) {
-            if (&line == known
-                || std::find(line.spellings.begin(), line.spellings.end(), spelling)
-                       == line.spellings.end())
-                continue;
-            if (known)
-                return quoted(upper(*knownBy)) + u" is a spelling of "_s
-                       + upper(known->spellings.front()) + u" and "_s + quoted(upper(spelling))
-                       + u" of "_s + upper(line.spellings.front())
-                       + u"; a line lists one suffix's spellings"_s;
-            known = &line;
-            knownBy = &spelling;
-        }
+        const auto line = lineOf.find(spelling);
+        if (line == lineOf.end() || line->second == known)
+            continue;
+        if (known)
+            return quoted(upper(*knownBy)) + u" is a spelling of "_s
+                   + upper(lines[*known].spellings.front()) + u" and "_s + quoted(upper(spelling))
+                   + u" of "_s + upper(lines[line->second].spellings.front())
+                   + u"; a line lists one suffix's spellings"_s;
+        known = line->second;
+        knownBy = &spelling;
     }
+    const std::size_t into = known.value_or(lines.size());
     if (!known) {
-        if (!suffix.spellings.empty())
-            lines.push_back(std::move(suffix));
-        return {};
+        if (suffix.spellings.empty())
+            return {};
+        lines.emplace_back();
     }
     for (std::u16string& spelling : suffix.spellings) {
-        if (std::find(known->spellings.begin(), known->spellings.end(), spelling)
-            == known->spellings.end())
-            known->spellings.push_back(std::move(spelling));
+        if (lineOf.emplace(spelling, into).second)
+            lines[into].spellings.push_back(std::move(spelling));
     }
     return {};
 }
@@ -234,17 +251,18 @@ void SuffixTable::orderSpellings() {
     std::stable_sort(suffixes_.begin(), suffixes_.end(), [](const Suffix& a, const Suffix& b) {
         return a.spelling.size() > b.spelling.size();
     });
-    withLeadingDigits_.clear();
-    for (const Suffix& suffix : suffixes_) {
-        if (isDigit(suffix.spelling.front()))
-            withLeadingDigits_.push_back(suffix);
+    bySpelling_.clear();
+    longest_ = 0;
+    for (std::size_t i = 0; i < suffixes_.size(); ++i) {
+        bySpelling_.emplace(suffixes_[i].spelling, i);
+        longest_ = std::max(longest_, suffixes_[i].spelling.size());
     }
 }
 
 const SuffixTable::Suffix* SuffixTable::LongestAt(std::u16string_view text) const {
-    for (const Suffix& suffix : suffixes_) {
-        if (text.starts_with(suffix.spelling))
-            return &suffix;
+    for (std::size_t length = std::min(longest_, text.size()); length > 0; --length) {
+        if (const auto found = bySpelling_.find(text.substr(0, length)); found != bySpelling_.end())
+            return &suffixes_[found->second];
     }
     return nullptr;
 }
@@ -315,16 +333,19 @@ void DesignationRule::Read(QStringView designation, Keys& keys) const {
     add(end);
     if (end == text.size() || separated[end])
         return;
-    // Letters right after the digits: the last digits may begin the suffix.
-    for (const SuffixTable::Suffix& suffix : suffixes_.withLeadingDigits()) {
-        const std::size_t digits =
-            std::size_t(std::find_if_not(suffix.spelling.begin(), suffix.spelling.end(), isDigit)
-                        - suffix.spelling.begin());
-        if (end - start > digits && text.substr(end - digits).starts_with(suffix.spelling)) {
-            add(end - digits);
-            break;
+    // Letters right after the digits: the last digits may begin the suffix,
+    // the longest that one does.
+    const SuffixTable::Suffix* longest = nullptr;
+    std::size_t itsDigits = 0;
+    for (std::size_t digits = 1; digits < end - start && digits < MaxSpelling; ++digits) {
+        const SuffixTable::Suffix* suffix = suffixes_.LongestAt(text.substr(end - digits));
+        if (suffix && (!longest || suffixes_.Before(*suffix, *longest))) {
+            longest = suffix;
+            itsDigits = digits;
         }
     }
+    if (longest)
+        add(end - itsDigits);
 }
 
 bool DesignationRule::suffixAfterSlash(QStringView rest) const {

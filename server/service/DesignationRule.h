@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The makers' spellings of designation suffixes: a line per suffix, each
@@ -39,11 +41,12 @@ public:
     std::vector<Problem> Read(QByteArrayView file);
 
     // The longest spelling at the start of `text` (lower case); null when no
-    // spelling starts it.
+    // spelling starts it. Costs a lookup per length of spelling, however
+    // many the table has.
     const Suffix* LongestAt(std::u16string_view text) const;
-    // The spellings that begin with a digit ("2RS"): the end of a basic
-    // number may be their start.
-    const std::vector<Suffix>& withLeadingDigits() const { return withLeadingDigits_; }
+    // Whether `a` is read before `b` where both could be: the longer, or
+    // the one of the earlier line.
+    bool Before(const Suffix& a, const Suffix& b) const { return &a < &b; }
 
     bool operator==(const SuffixTable& other) const { return lines_ == other.lines_; }
 
@@ -53,15 +56,27 @@ private:
         bool anywhere = false;                 // clearance, tolerance
         bool operator==(const Line&) const = default;
     };
-    // Adds a file's line to `lines`; why it cannot be added, or empty.
-    static QString add(Line suffix, std::vector<Line>& lines);
+    struct SpellingHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view spelling) const {
+            return std::hash<std::u16string_view>()(spelling);
+        }
+    };
+    // Each spelling with where it stands: a line, a place.
+    using LineOf = std::unordered_map<std::u16string, std::size_t, SpellingHash, std::equal_to<>>;
+
+    // Adds a file's line to `lines`, whose spellings `lineOf` holds; why it
+    // cannot be added, or empty.
+    static QString add(Line suffix, std::vector<Line>& lines, LineOf& lineOf);
     // The spellings, longest first, for reading a suffix.
     void orderSpellings();
 
     std::vector<Line> lines_;
-    // Every spelling, longest first.
+    // Every spelling, longest first, then by line.
     std::vector<Suffix> suffixes_;
-    std::vector<Suffix> withLeadingDigits_;
+    // Where each spelling stands in suffixes_.
+    LineOf bySpelling_;
+    std::size_t longest_ = 0;
 };
 
 // How the service reads a designation, typed or as a catalogue lists it, so

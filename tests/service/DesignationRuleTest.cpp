@@ -156,6 +156,11 @@ TEST(SuffixTable, EveryBadLineOfAFileIsToldAndTheTableStaysAsItWas) {
         {"2RS 2RSÜ\n", {{1, u"\"2RSÜ\": a spelling holds only the letters A to Z and digits"_s}}},
         {"2RS\n@replace\n", {{2, u"@replace comes before the first suffix"_s}}},
         {"@include other\n", {{1, u"unknown directive \"@include other\""_s}}},
+        // a file's bytes never reach the terminal raw, nor a whole long line
+        {"2RS 2R\x1b[2JS\n",
+         {{1, u"\"2R\\x1b[2JS\": a spelling holds only the letters A to Z and digits"_s}}},
+        {"@" + QByteArray(100, 'x') + "\n",
+         {{1, u"unknown directive \"@"_s + QString(39, u'x') + u"…\""_s}}},
     };
     for (const auto& c : cases) {
         SuffixTable table = SuffixTable::BuiltIn();
