@@ -80,6 +80,60 @@ void BM_FindList(benchmark::State& state) {
 }
 BENCHMARK(BM_FindList)->ArgName("lines")->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// 2,000 lines that are no designation, and one- or three-character lines a
+// stranger could post, beside real ones: what a line costs is bounded by
+// what it may list.
+void BM_FindListOf(benchmark::State& state, const CatalogueService& service,
+                   std::string (*line)(int)) {
+    std::string list;
+    for (int i = 0; i < 2000; ++i)
+        list += line(i) + '\n';
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const ServiceResponse answer = service.Handle("/Parvik.html?T=FindList", list);
+        bytes = std::size_t(answer.body.size());
+        benchmark::DoNotOptimize(answer);
+    }
+    state.counters["answer_bytes"] = double(bytes);
+}
+std::string designation(int i) {
+    const char* suffixes[] = {"ZZ", " 2RS", "-RS", "-2Z", ""};
+    return std::to_string(60 + i % 3 * 2) + (i / 3 % 20 < 10 ? "0" : "")
+           + std::to_string(i / 3 % 20) + suffixes[i % 5];
+}
+std::string oneCharacter(int) {
+    return "6";
+}
+std::string threeCharacters(int i) {
+    return std::to_string(620 + i % 10);
+}
+BENCHMARK_CAPTURE(BM_FindListOf, Designations, service(), designation)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindListOf, OneCharacter, service(), oneCharacter)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindListOf, ThreeCharacters, service(), threeCharacters)
+    ->Unit(benchmark::kMillisecond);
+
+// The same real list read with a suffix table of 50,000 spellings.
+const CatalogueService& manySuffixes() {
+    static const CatalogueService instance = [] {
+        QByteArray file;
+        for (int i = 0; i < 50'000; ++i) {
+            QByteArray spelling = "Q";
+            for (int n = i; n > 0 || spelling.size() == 1; n /= 26)
+                spelling += char('A' + n % 26);
+            file += spelling + '\n';
+        }
+        SuffixTable table = SuffixTable::BuiltIn();
+        if (!table.Read(file).empty())
+            std::abort();
+        return CatalogueService(SampleCatalogue::Contents(), {0, DesignationRule(table)});
+    }();
+    return instance;
+}
+BENCHMARK_CAPTURE(BM_FindListOf, DesignationsWith50000Suffixes, manySuffixes(), designation)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_ProductPage(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(service().Handle("/Parvik.html?T=Product&ID=100100"));

@@ -115,8 +115,12 @@ namespace Lists {
 inline constexpr int MaxLines = 2000;
 inline constexpr qsizetype MaxBodyBytes = 256 * 1024;
 inline constexpr int MaxDesignationLength = 100;
+// Fewer letters and digits than these name no bearing: the line has a note.
+inline constexpr int MinDesignationCharacters = 3;
 // A line that finds more lists these and a note.
 inline constexpr int MaxProductsPerLine = 50;
+// A list's answer holds at most these; the lines after have a note.
+inline constexpr int MaxProductsPerList = 20'000;
 // How a found product answers its line, a word for each grade.
 inline constexpr QStringView GradeWords[MatchGradeCount] = {u"exact", u"old", u"begins"};
 inline constexpr QStringView GradeWord(MatchGrade grade) {

@@ -71,13 +71,16 @@ CatalogueContents served(CatalogueDatabase& store, int generated) {
 
 // The products a file lists: an XLSX workbook's first sheet, or a CSV file.
 std::optional<CatalogueCsv::Listing> listingOf(const QString& path) {
+    // A catalogue's largest: its products by the fewest columns they need.
+    constexpr qint64 MaxFileBytes = qint64(1) << 30;
     if (QFileInfo(path).suffix().compare(u"xlsx", Qt::CaseInsensitive) == 0) {
         Spreadsheet::ReadLimits limits;
-        limits.maxFileBytes = qint64(1) << 30;
+        limits.maxFileBytes = MaxFileBytes;
         limits.maxPartBytes = qint64(4) << 30;
-        limits.maxCells = 100'000'000;
+        limits.maxRows = CatalogueCsv::MaxProducts + 1;
+        limits.maxCells = CatalogueCsv::MaxProducts * 16;
         try {
-            return CatalogueCsv::ReadRows(Spreadsheet::ReadFirstSheet(path, limits));
+            return CatalogueCsv::ReadWorkbook(path, limits);
         } catch (const Spreadsheet::ReadError& error) {
             std::fprintf(stderr, "catalogue-server: cannot read %s: %s\n", qPrintable(path),
                          error.what());
@@ -88,6 +91,11 @@ std::optional<CatalogueCsv::Listing> listingOf(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "catalogue-server: cannot read %s: %s\n", qPrintable(path),
                      qPrintable(file.errorString()));
+        return std::nullopt;
+    }
+    if (file.size() > MaxFileBytes) {
+        std::fprintf(stderr, "catalogue-server: cannot read %s: more than %lld MiB\n",
+                     qPrintable(path), static_cast<long long>(MaxFileBytes >> 20));
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();

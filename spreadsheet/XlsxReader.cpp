@@ -43,6 +43,10 @@ struct EntryCloser {
     void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 
+// More text or white space between two tags than a cell can hold, written
+// out in full: the XML reader would keep it all at once.
+constexpr qint64 MaxRunBytes = qint64(1) << 20;
+
 // A part of the zip as it inflates, up to a number of bytes. A failure ends
 // the part, and is thrown once its reader has stopped.
 class EntryDevice : public QIODevice {
@@ -82,6 +86,16 @@ protected:
                          QStringLiteral("%1 解压后超过 %2 MiB").arg(part_).arg(limit_ >> 20)));
             return -1;
         }
+        for (const char c : QByteArrayView(data, read)) {
+            run_ = c == '<' || c == '>' ? 0 : run_ + 1;
+            if (run_ > MaxRunBytes) {
+                failure_.emplace(damaged(
+                    part_,
+                    QStringLiteral("more than %1 MiB between two tags").arg(MaxRunBytes >> 20),
+                    QStringLiteral("两个标记之间超过 %1 MiB").arg(MaxRunBytes >> 20)));
+                return -1;
+            }
+        }
         ended_ = read == 0;
         return ended_ ? -1 : read;
     }
@@ -92,6 +106,7 @@ private:
     const QString part_;
     const qint64 limit_;
     qint64 inflated_ = 0;
+    qint64 run_ = 0; // bytes since the last tag's bracket
     bool ended_ = false;
     std::optional<ReadError> failure_;
 };
@@ -141,9 +156,15 @@ private:
     const ReadLimits& limits_;
 };
 
+ReadError cellTooLong(qint64 limit) {
+    return tooLarge(QStringLiteral("a cell of more than %1 characters").arg(limit),
+                    QStringLiteral("单元格超过 %1 个字符").arg(limit));
+}
+
 // The text of the element the reader stands on and of every element within
-// it, but for phonetic runs (<rPh>), which annotate the text they follow.
-QString textWithin(QXmlStreamReader& xml) {
+// it, but for phonetic runs (<rPh>), which annotate the text they follow; at
+// most `limit` characters.
+QString textWithin(QXmlStreamReader& xml, qint64 limit) {
     QString text;
     int depth = 1;
     int phonetic = 0;
@@ -162,6 +183,8 @@ QString textWithin(QXmlStreamReader& xml) {
         case QXmlStreamReader::Characters:
             if (!phonetic)
                 text += xml.text();
+            if (text.size() > limit)
+                throw cellTooLong(limit);
             break;
         default:
             break;
@@ -208,14 +231,21 @@ std::vector<QString> sharedStrings(Workbook& workbook) {
     const QString part = QStringLiteral("xl/sharedStrings.xml");
     if (!workbook.has(part))
         return strings;
+    const ReadLimits& limits = workbook.limits();
+    qint64 characters = 0;
     workbook.parse(part, [&](QXmlStreamReader& xml) {
         if (xml.name() != u"si")
             return;
-        if (qint64(strings.size()) >= workbook.limits().maxCells)
+        if (qint64(strings.size()) >= limits.maxCells)
+            throw tooLarge(QStringLiteral("more than %1 shared strings").arg(limits.maxCells),
+                           QStringLiteral("共享字符串多于 %1 个").arg(limits.maxCells));
+        strings.push_back(textWithin(xml, limits.maxCellCharacters));
+        characters += strings.back().size();
+        if (characters > limits.maxSharedCharacters)
             throw tooLarge(
-                QStringLiteral("more than %1 shared strings").arg(workbook.limits().maxCells),
-                QStringLiteral("共享字符串多于 %1 个").arg(workbook.limits().maxCells));
-        strings.push_back(textWithin(xml));
+                QStringLiteral("more than %1 characters of shared strings")
+                    .arg(limits.maxSharedCharacters),
+                QStringLiteral("共享字符串多于 %1 个字符").arg(limits.maxSharedCharacters));
     });
     return strings;
 }
@@ -241,7 +271,35 @@ QString numberText(QStringView value) {
               : value.toString();
 }
 
-std::vector<QStringList> read(Archive archive, const ReadLimits& limits) {
+// A row's cells as they come, then in column order, the last of a column
+// where one stands twice.
+class RowCells {
+public:
+    void add(qint64 column, QString text) { cells_.push_back({column, std::move(text)}); }
+    qint64 lastColumn() const { return cells_.empty() ? -1 : cells_.back().column; }
+    // Hands the row to `row` if it holds any text, and empties it.
+    void deliver(qint64 number, const RowReader& row) {
+        if (cells_.empty())
+            return;
+        std::stable_sort(cells_.begin(), cells_.end(),
+                         [](const Cell& a, const Cell& b) { return a.column < b.column; });
+        std::vector<Cell> ordered;
+        ordered.reserve(cells_.size());
+        for (Cell& cell : cells_) {
+            if (!ordered.empty() && ordered.back().column == cell.column)
+                ordered.back() = std::move(cell);
+            else
+                ordered.push_back(std::move(cell));
+        }
+        cells_.clear();
+        row(number, ordered);
+    }
+
+private:
+    std::vector<Cell> cells_;
+};
+
+void read(Archive archive, const ReadLimits& limits, const RowReader& rowRead) {
     Workbook workbook(std::move(archive), limits);
     if (!workbook.has(QStringLiteral("xl/workbook.xml")))
         throw notAWorkbook(QStringLiteral("no xl/workbook.xml"),
@@ -249,11 +307,12 @@ std::vector<QStringList> read(Archive archive, const ReadLimits& limits) {
     const QString sheet = firstSheetPart(workbook);
     const std::vector<QString> strings = sharedStrings(workbook);
 
-    std::vector<QStringList> rows;
     qint64 row = -1;
     qint64 cells = 0;
+    RowCells pending;
     workbook.parse(sheet, [&](QXmlStreamReader& xml) {
         if (xml.name() == u"row") {
+            pending.deliver(row, rowRead);
             const QStringView number = xml.attributes().value(QLatin1String("r"));
             row = number.isEmpty() ? row + 1 : number.toLongLong() - 1;
             if (row < 0 || row >= limits.maxRows)
@@ -269,17 +328,11 @@ std::vector<QStringList> read(Archive archive, const ReadLimits& limits) {
         const QXmlStreamAttributes attributes = xml.attributes();
         const QString type = attributes.value(QLatin1String("t")).toString();
         qint64 column = cellAt(attributes.value(QLatin1String("r"))).first;
-        if (rows.size() <= std::size_t(row))
-            rows.resize(std::size_t(row) + 1);
-        QStringList& cellsOfRow = rows[std::size_t(row)];
         if (column < 0)
-            column = cellsOfRow.size();
+            column = pending.lastColumn() + 1;
         if (column >= limits.maxColumns)
             throw tooLarge(QStringLiteral("more than %1 columns").arg(limits.maxColumns),
                            QStringLiteral("多于 %1 列").arg(limits.maxColumns));
-        if (++cells > limits.maxCells)
-            throw tooLarge(QStringLiteral("more than %1 cells").arg(limits.maxCells),
-                           QStringLiteral("多于 %1 个单元格").arg(limits.maxCells));
         // The value: <v>, or an inline string's <is>.
         QString value;
         QString inlineText;
@@ -290,9 +343,9 @@ std::vector<QStringList> read(Archive archive, const ReadLimits& limits) {
                 --depth;
             } else if (token == QXmlStreamReader::StartElement) {
                 if (xml.name() == u"v")
-                    value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    value = textWithin(xml, limits.maxCellCharacters);
                 else if (xml.name() == u"is")
-                    inlineText = textWithin(xml);
+                    inlineText = textWithin(xml, limits.maxCellCharacters);
                 else
                     ++depth;
             }
@@ -314,11 +367,15 @@ std::vector<QStringList> read(Archive archive, const ReadLimits& limits) {
         } else {
             text = numberText(value);
         }
-        while (cellsOfRow.size() <= column)
-            cellsOfRow.append(QString());
-        cellsOfRow[column] = text;
+        // An empty cell, as sheets keep them for their formats, costs nothing.
+        if (text.isEmpty())
+            return;
+        if (++cells > limits.maxCells)
+            throw tooLarge(QStringLiteral("more than %1 cells").arg(limits.maxCells),
+                           QStringLiteral("多于 %1 个单元格").arg(limits.maxCells));
+        pending.add(column, std::move(text));
     });
-    return rows;
+    pending.deliver(row, rowRead);
 }
 
 Archive open(zip_source_t* source) {
@@ -334,23 +391,8 @@ Archive open(zip_source_t* source) {
     return archive;
 }
 
-} // namespace
-
-ReadError::ReadError(const QString& english, const QString& chinese)
-    : std::runtime_error(english.toStdString())
-    , chinese_(chinese) {}
-
-std::vector<QStringList> ReadFirstSheet(const QString& path, const ReadLimits& limits) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw unreadable(file.errorString());
-    if (file.size() > limits.maxFileBytes)
-        throw tooLarge(QStringLiteral("more than %1 MiB").arg(limits.maxFileBytes >> 20),
-                       QStringLiteral("超过 %1 MiB").arg(limits.maxFileBytes >> 20));
-    return ReadFirstSheet(file.readAll(), limits);
-}
-
-std::vector<QStringList> ReadFirstSheet(const QByteArray& bytes, const ReadLimits& limits) {
+// The archive of a workbook's bytes, which it reads in place.
+Archive openBytes(const QByteArray& bytes, const ReadLimits& limits) {
     if (bytes.size() > limits.maxFileBytes)
         throw tooLarge(QStringLiteral("more than %1 MiB").arg(limits.maxFileBytes >> 20),
                        QStringLiteral("超过 %1 MiB").arg(limits.maxFileBytes >> 20));
@@ -361,7 +403,32 @@ std::vector<QStringList> ReadFirstSheet(const QByteArray& bytes, const ReadLimit
     zip_error_fini(&error);
     if (!source)
         throw unreadable(QStringLiteral("out of memory"));
-    return read(open(source), limits);
+    return open(source);
+}
+
+QByteArray fileBytes(const QString& path, const ReadLimits& limits) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw unreadable(file.errorString());
+    if (file.size() > limits.maxFileBytes)
+        throw tooLarge(QStringLiteral("more than %1 MiB").arg(limits.maxFileBytes >> 20),
+                       QStringLiteral("超过 %1 MiB").arg(limits.maxFileBytes >> 20));
+    return file.readAll();
+}
+
+} // namespace
+
+ReadError::ReadError(const QString& english, const QString& chinese)
+    : std::runtime_error(english.toStdString())
+    , chinese_(chinese) {}
+
+void ReadFirstSheet(const QString& path, const ReadLimits& limits, const RowReader& row) {
+    const QByteArray bytes = fileBytes(path, limits);
+    read(openBytes(bytes, limits), limits, row);
+}
+
+void ReadFirstSheet(const QByteArray& bytes, const ReadLimits& limits, const RowReader& row) {
+    read(openBytes(bytes, limits), limits, row);
 }
 
 } // namespace Spreadsheet

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -19,7 +19,19 @@ struct ReadLimits {
     qint64 maxEntries = 10'000;
     qint64 maxRows = 1'048'576;
     qint64 maxColumns = 16'384;
+    // Cells that hold text.
     qint64 maxCells = 20'000'000;
+    // What a spreadsheet program lets a cell hold.
+    qint64 maxCellCharacters = 32'767;
+    // The shared strings together, which are kept while the sheet is read.
+    qint64 maxSharedCharacters = qint64(64) << 20;
+};
+
+// A cell that holds text, and its column from 0.
+struct Cell {
+    qint64 column = 0;
+    QString text;
+    bool operator==(const Cell&) const = default;
 };
 
 // Why a workbook cannot be read, in English for the service's log and in
@@ -33,11 +45,15 @@ private:
     QString chinese_;
 };
 
-// The rows of the first sheet from its first row, each cell as text: a
-// string as it stands, a number in its shortest form ("25", "16.25"), a
-// boolean as TRUE or FALSE. A row or cell the sheet skips is empty; a row
-// ends at its last cell. Throws ReadError.
-std::vector<QStringList> ReadFirstSheet(const QString& path, const ReadLimits& limits = {});
-std::vector<QStringList> ReadFirstSheet(const QByteArray& bytes, const ReadLimits& limits = {});
+// Reads the first sheet a row at a time: `row` gets each row that holds
+// text, in the sheet's order, with its number from 0 and its cells that hold
+// text, left to right. A cell is text as it stands, a number in its shortest
+// form ("25", "16.25"), a boolean as TRUE or FALSE. What a workbook costs is
+// bounded by what is kept, the shared strings and one row, never by what its
+// parts inflate to: white space and empty cells cost nothing. Throws
+// ReadError, and lets through what `row` throws.
+using RowReader = std::function<void(qint64 row, const std::vector<Cell>& cells)>;
+void ReadFirstSheet(const QString& path, const ReadLimits& limits, const RowReader& row);
+void ReadFirstSheet(const QByteArray& bytes, const ReadLimits& limits, const RowReader& row);
 
 } // namespace Spreadsheet

@@ -138,6 +138,13 @@ public:
     }
 
     void text(Column column, const QString& text) {
+        const qsizetype most = column == BrandColumn || column == TypeColumn
+                                   ? CatalogueCsv::MaxNameLength
+                                   : CatalogueCsv::MaxDesignationLength;
+        if (text.size() > most) {
+            problem(column, "longer than " + std::to_string(most) + " characters: " + quoted(text));
+            return;
+        }
         const auto control = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
             return c.unicode() < 0x20 || c.unicode() == 0x7F;
         });
@@ -352,44 +359,85 @@ QString productKey(const QString& brand, const QString& designation) {
 
 namespace {
 
-// The products of the records `next` gives, the first naming the columns.
-CatalogueCsv::Listing read(const std::function<bool(CsvReader::Record&)>& next) {
-    using namespace CatalogueCsv;
-    Listing listing;
-    CsvReader::Record record;
-    if (!next(record)) {
-        listing.problems.push_back({1, {}, "the file is empty; its first line names the columns"});
-        return listing;
+// A file's products from its records, one at a time, the first naming the
+// columns, so that a file is read without keeping all its lines.
+class ListingReader {
+public:
+    void add(const CsvReader::Record& record) {
+        if (!header_) {
+            header_ = readHeader(record, listing_.problems);
+            headerBad_ = !listing_.problems.empty();
+            headerLine_ = record.line;
+            productId_ = std::find(header_->begin(), header_->end(), ProductId);
+            return;
+        }
+        if (headerBad_ || blank(record))
+            return;
+        if (qint64(listing_.products.size()) >= CatalogueCsv::MaxProducts) {
+            if (!tooMany_)
+                listing_.problems.push_back(
+                    {record.line,
+                     {},
+                     "more than " + std::to_string(CatalogueCsv::MaxProducts)
+                         + " products; a catalogue holds at most that many"});
+            tooMany_ = true;
+            return;
+        }
+        read(record);
     }
-    const qint64 headerLine = record.line;
-    const std::vector<Column> header = readHeader(record, listing.problems);
-    if (!listing.problems.empty())
-        return listing;
 
-    QHash<QString, qint64> listedOn; // brand and folded designation
-    NameSpelling brands(BrandColumn);
-    NameSpelling types(TypeColumn);
-    // The kind each type is said to be of, and the line that says so first.
-    QHash<QString, std::pair<BearingKind, qint64>> statedKinds;
-    const auto productId = std::find(header.begin(), header.end(), ProductId);
-    while (next(record)) {
-        if (blank(record))
-            continue;
+    CatalogueCsv::Listing finish() && {
+        using namespace CatalogueCsv;
+        if (!header_) {
+            listing_.problems.push_back(
+                {1, {}, "the file is empty; its first line names the columns"});
+            return std::move(listing_);
+        }
+        if (headerBad_)
+            return std::move(listing_);
+        // An empty file is far likelier a mistake than a wish to sell nothing.
+        if (listing_.problems.empty() && listing_.products.empty())
+            listing_.problems.push_back({headerLine_, {}, "the file lists no products"});
+        // A type the file gives no kind takes the kind its name says.
+        QHash<QString, BearingKind> kinds;
+        for (Listed& entry : listing_.products) {
+            auto kind = kinds.constFind(entry.type);
+            if (kind == kinds.cend()) {
+                const auto stated = statedKinds_.constFind(entry.type);
+                const BearingKind named = BearingKinds::FromTypeName(entry.type);
+                if (stated == statedKinds_.cend() && named == BearingKind::Other)
+                    listing_.notices.push_back(
+                        "type " + quoted(entry.type)
+                        + " is of no kind the file or its name tells; taken as "
+                          "\"other\", drawn plainly");
+                kind =
+                    kinds.insert(entry.type, stated != statedKinds_.cend() ? stated->first : named);
+            }
+            entry.kind = *kind;
+        }
+        return std::move(listing_);
+    }
+
+private:
+    void read(const CsvReader::Record& record) {
+        using namespace CatalogueCsv;
+        const std::vector<Column>& header = *header_;
+        const auto productId = productId_;
         if (!record.error.empty()) {
-            listing.problems.push_back({record.line, {}, record.error});
-            continue;
+            listing_.problems.push_back({record.line, {}, record.error});
+            return;
         }
         if (record.fields.size() > header.size()
             && !std::all_of(record.fields.begin() + qsizetype(header.size()), record.fields.end(),
                             blankField)) {
-            listing.problems.push_back({record.line,
-                                        {},
-                                        std::to_string(record.fields.size())
-                                            + " fields where the header names "
-                                            + std::to_string(header.size()) + " columns"});
-            continue;
+            listing_.problems.push_back({record.line,
+                                         {},
+                                         std::to_string(record.fields.size())
+                                             + " fields where the header names "
+                                             + std::to_string(header.size()) + " columns"});
+            return;
         }
-        LineCheck check(record.line, listing.problems);
+        LineCheck check(record.line, listing_.problems);
         QString cells[ColumnCount];
         bool readable[ColumnCount];
         std::fill(std::begin(readable), std::end(readable), true);
@@ -398,10 +446,10 @@ CatalogueCsv::Listing read(const std::function<bool(CsvReader::Record&)>& next) 
                 continue;
             if (header[i] == Unnamed) {
                 if (!blankField(record.fields[i]))
-                    listing.problems.push_back({record.line,
-                                                {},
-                                                "a value in column " + std::to_string(i + 1)
-                                                    + ", which the header leaves without a name"});
+                    listing_.problems.push_back({record.line,
+                                                 {},
+                                                 "a value in column " + std::to_string(i + 1)
+                                                     + ", which the header leaves without a name"});
                 continue;
             }
             const std::optional<QString> text = decoded(record.fields[i]);
@@ -418,10 +466,10 @@ CatalogueCsv::Listing read(const std::function<bool(CsvReader::Record&)>& next) 
         if (productId != header.end()
             && (idAt >= record.fields.size() || blankField(record.fields[idAt]))
             && cells[BrandColumn].isEmpty() && cells[TypeColumn].isEmpty()) {
-            listing.notices.push_back("line " + std::to_string(record.line)
-                                      + ": a note of the client's export, left out: "
-                                      + quoted(cells[DesignationColumn]));
-            continue;
+            listing_.notices.push_back("line " + std::to_string(record.line)
+                                       + ": a note of the client's export, left out: "
+                                       + quoted(cells[DesignationColumn]));
+            return;
         }
         for (int column = 0; column < ColumnCount; ++column) {
             if (Columns[column].required && readable[column] && cells[column].isEmpty())
@@ -431,9 +479,9 @@ CatalogueCsv::Listing read(const std::function<bool(CsvReader::Record&)>& next) 
                                     OldDesignationColumn, BrandDesignationColumn})
             check.text(column, cells[column]);
         if (!cells[BrandColumn].isEmpty())
-            brands.check(cells[BrandColumn], record.line, check);
+            brands_.check(cells[BrandColumn], record.line, check);
         if (!cells[TypeColumn].isEmpty())
-            types.check(cells[TypeColumn], record.line, check);
+            types_.check(cells[TypeColumn], record.line, check);
 
         Listed listed{.brand = cells[BrandColumn], .type = cells[TypeColumn], .product = {}};
         Product& p = listed.product;
@@ -460,9 +508,9 @@ CatalogueCsv::Listing read(const std::function<bool(CsvReader::Record&)>& next) 
                 check.problem(KindColumn, "not a kind of bearing: " + quoted(cells[KindColumn])
                                               + "; docs/deploy.md lists the kinds");
             } else if (!listed.type.isEmpty()) {
-                const auto stated = statedKinds.constFind(listed.type);
-                if (stated == statedKinds.cend())
-                    statedKinds.insert(listed.type, {*kind, record.line});
+                const auto stated = statedKinds_.constFind(listed.type);
+                if (stated == statedKinds_.cend())
+                    statedKinds_.insert(listed.type, {*kind, record.line});
                 else if (stated->first != *kind)
                     check.problem(KindColumn, "type " + quoted(listed.type) + " is "
                                                   + quoted(BearingKinds::Keyword(stated->first))
@@ -473,73 +521,89 @@ CatalogueCsv::Listing read(const std::function<bool(CsvReader::Record&)>& next) 
 
         if (!listed.brand.isEmpty() && !p.designation.isEmpty()) {
             const QString key = productKey(listed.brand, p.designation);
-            if (const auto first = listedOn.constFind(key); first != listedOn.cend())
+            if (const auto first = listedOn_.constFind(key); first != listedOn_.cend())
                 check.problem(DesignationColumn, "brand " + quoted(listed.brand) + " lists "
                                                      + quoted(p.designation) + " already on line "
                                                      + std::to_string(*first));
             else
-                listedOn.insert(key, record.line);
+                listedOn_.insert(key, record.line);
         }
         if (!check.failed())
-            listing.products.push_back(std::move(listed));
+            listing_.products.push_back(std::move(listed));
     }
-    // An empty file is far likelier a mistake than a wish to sell nothing.
-    if (listing.problems.empty() && listing.products.empty())
-        listing.problems.push_back({headerLine, {}, "the file lists no products"});
-    // A type the file gives no kind takes the kind its name says.
-    QHash<QString, BearingKind> kinds;
-    for (Listed& entry : listing.products) {
-        auto kind = kinds.constFind(entry.type);
-        if (kind == kinds.cend()) {
-            const auto stated = statedKinds.constFind(entry.type);
-            const BearingKind named = BearingKinds::FromTypeName(entry.type);
-            if (stated == statedKinds.cend() && named == BearingKind::Other)
-                listing.notices.push_back("type " + quoted(entry.type)
-                                          + " is of no kind the file or its name tells; taken as "
-                                            "\"other\", drawn plainly");
-            kind = kinds.insert(entry.type, stated != statedKinds.cend() ? stated->first : named);
-        }
-        entry.kind = *kind;
-    }
-    return listing;
-}
+
+    CatalogueCsv::Listing listing_;
+    std::optional<std::vector<Column>> header_;
+    bool headerBad_ = false;
+    qint64 headerLine_ = 0;
+    std::vector<Column>::const_iterator productId_;
+    bool tooMany_ = false;
+    QHash<QString, qint64> listedOn_; // brand and folded designation
+    NameSpelling brands_{BrandColumn};
+    NameSpelling types_{TypeColumn};
+    // The kind each type is said to be of, and the line that says so first.
+    QHash<QString, std::pair<BearingKind, qint64>> statedKinds_;
+};
 
 } // namespace
 
 CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
-    // A spreadsheet program's own encoding is read as it is, and said.
+    // A spreadsheet program's own encoding is read as it is, and said; bytes
+    // that are not text in it are problems of their lines, told by where
+    // they stand.
     std::string converted;
     QString encoding = QStringLiteral("UTF-8");
+    std::vector<Problem> malformed;
     if (!QByteArrayView(file.data(), qsizetype(file.size())).isValidUtf8()) {
         const Spreadsheet::DecodedText decoded =
             Spreadsheet::DecodeText(QByteArrayView(file.data(), qsizetype(file.size())));
-        if (decoded.encoding != Spreadsheet::Encoding::Utf8) {
-            converted = decoded.text.toStdString();
-            file = converted;
-            encoding = Spreadsheet::EncodingName(decoded.encoding);
-        }
+        encoding = Spreadsheet::EncodingName(decoded.encoding);
+        for (const Spreadsheet::Malformed& bytes : decoded.malformed)
+            malformed.push_back({bytes.line,
+                                 {},
+                                 "not " + encoding.toStdString() + " text from byte "
+                                     + std::to_string(bytes.offset) + " of the file"});
+        converted = decoded.text.toStdString();
+        file = converted;
     }
     if (file.starts_with("\xEF\xBB\xBF"))
         file.remove_prefix(3);
-    CsvReader reader(file);
-    Listing listing = read([&reader](CsvReader::Record& record) { return reader.Next(record); });
+    CsvReader records(file);
+    ListingReader reader;
+    for (CsvReader::Record record; records.Next(record);)
+        reader.add(record);
+    Listing listing = std::move(reader).finish();
     listing.encoding = encoding;
+    if (!malformed.empty()) {
+        listing.problems.insert(listing.problems.end(), malformed.begin(), malformed.end());
+        std::stable_sort(listing.problems.begin(), listing.problems.end(),
+                         [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    }
     return listing;
 }
 
-CatalogueCsv::Listing CatalogueCsv::ReadRows(const std::vector<QStringList>& rows) {
-    std::size_t next = 0;
-    return read([&](CsvReader::Record& record) {
-        if (next == rows.size())
-            return false;
-        record.line = qint64(next) + 1;
-        record.fields.clear();
-        record.error.clear();
-        for (const QString& cell : rows[next])
-            record.fields.push_back(cell.toStdString());
-        ++next;
-        return true;
-    });
+CatalogueCsv::Listing CatalogueCsv::ReadWorkbook(const QString& path,
+                                                 const Spreadsheet::ReadLimits& limits) {
+    ListingReader reader;
+    std::size_t columns = 0; // the header's
+    CsvReader::Record record;
+    Spreadsheet::ReadFirstSheet(
+        path, limits, [&](qint64 row, const std::vector<Spreadsheet::Cell>& cells) {
+            record.line = row + 1;
+            record.error.clear();
+            if (columns == 0)
+                columns = std::size_t(cells.back().column) + 1;
+            record.fields.assign(columns, {});
+            for (const Spreadsheet::Cell& cell : cells) {
+                if (std::size_t(cell.column) < columns)
+                    record.fields[std::size_t(cell.column)] = cell.text.toStdString();
+                else if (record.error.empty())
+                    record.error = "a value in column " + std::to_string(cell.column + 1)
+                                   + ", which the header leaves without a name";
+            }
+            reader.add(record);
+        });
+    return std::move(reader).finish();
 }
 
 CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,

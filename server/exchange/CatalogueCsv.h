@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CatalogueContents.h"
+#include "spreadsheet/XlsxReader.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -44,14 +45,22 @@ struct Listing {
     std::vector<std::string> notices;
 };
 
+// What a file may hold: products; characters of a designation, as a search
+// types one, and of a brand's or type's name.
+inline constexpr qint64 MaxProducts = 2'000'000;
+inline constexpr qsizetype MaxDesignationLength = 100;
+inline constexpr qsizetype MaxNameLength = 200;
+
 // The products of a file, or the problems that keep it from being one. A
 // file that is not UTF-8 is read as UTF-16 (with its byte order mark) or
-// GB18030, as spreadsheet programs save it; a UTF-8 file with a few bytes
-// that are not is read as UTF-8, and those bytes' cells are problems.
+// GB18030, as spreadsheet programs save it, and a UTF-8 file with a few
+// bytes that are not as UTF-8; bytes that are not text in the file's
+// encoding are its problems, each line's first told with its byte offset.
 Listing Read(std::string_view file);
-// The same for a sheet's rows, the first naming the columns, each row a
-// line.
-Listing ReadRows(const std::vector<QStringList>& rows);
+// The same for a workbook's first sheet, the first row with text naming the
+// columns, each row a line. Throws Spreadsheet::ReadError for a workbook
+// that cannot be read.
+Listing ReadWorkbook(const QString& path, const Spreadsheet::ReadLimits& limits);
 
 // `listed` with IDs. A brand or type of a name, and a product of a brand and
 // designation, that `current` holds keeps its ID, so that clients which read

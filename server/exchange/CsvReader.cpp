@@ -1,5 +1,7 @@
 #include "CsvReader.h"
 
+#include <string>
+
 bool CsvReader::Next(Record& record) {
     if (at_ >= text_.size())
         return false;
@@ -9,12 +11,30 @@ bool CsvReader::Next(Record& record) {
     std::string field;
     bool quoted = false;    // inside quotes
     bool wasQuoted = false; // the field's quotes have closed
+    const auto fail = [&record](std::string why) {
+        if (record.error.empty())
+            record.error = std::move(why);
+    };
+    // Keeps `c` unless the field or the record has grown beyond its limit.
+    const auto keep = [&](char c) {
+        if (field.size() < MaxFieldBytes)
+            field += c;
+        else
+            fail("a field longer than " + std::to_string(MaxFieldBytes >> 10) + " KiB");
+    };
+    const auto endField = [&] {
+        if (record.fields.size() < MaxFields)
+            record.fields.push_back(std::move(field));
+        else
+            fail("more than " + std::to_string(MaxFields) + " fields");
+        field.clear();
+    };
     while (at_ < text_.size()) {
         const char c = text_[at_++];
         if (quoted) {
             if (c == '"') {
                 if (at_ < text_.size() && text_[at_] == '"') {
-                    field += '"';
+                    keep('"');
                     ++at_;
                 } else {
                     quoted = false;
@@ -22,31 +42,29 @@ bool CsvReader::Next(Record& record) {
                 }
             } else {
                 line_ += c == '\n' || (c == '\r' && (at_ == text_.size() || text_[at_] != '\n'));
-                field += c;
+                keep(c);
             }
             continue;
         }
         if (c == ',') {
-            record.fields.push_back(std::move(field));
-            field.clear();
+            endField();
             wasQuoted = false;
         } else if (c == '\n' || c == '\r') {
             at_ += c == '\r' && at_ < text_.size() && text_[at_] == '\n';
             ++line_;
-            record.fields.push_back(std::move(field));
+            endField();
             return true;
         } else if (wasQuoted) {
-            if (record.error.empty())
-                record.error = "text after a closing quote";
-            field += c;
+            fail("text after a closing quote");
+            keep(c);
         } else if (c == '"' && field.empty()) {
             quoted = true;
         } else {
-            field += c;
+            keep(c);
         }
     }
     if (quoted)
         record.error = "a quote is not closed before the end of the file";
-    record.fields.push_back(std::move(field));
+    endField();
     return true;
 }

@@ -81,9 +81,9 @@ const SharedAnswer& notFound() {
 }
 
 // What a request is, as far as the service needs it: its method, target,
-// version and posted body, read by Beast's parser into buffers the
-// connection keeps from one request to the next; the head's other fields
-// are not kept.
+// version, whether it waits for a 100 Continue before its body, and its
+// posted body, read by Beast's parser into buffers the connection keeps
+// from one request to the next; the head's other fields are not kept.
 class RequestParser : public http::basic_parser<true> {
 public:
     struct Buffers {
@@ -103,6 +103,7 @@ public:
 
     http::verb verb() const { return verb_; }
     int httpVersion() const { return version_; }
+    bool expectsContinue() const { return expectsContinue_ && version_ == 11; }
 
 private:
     void on_request_impl(http::verb method, beast::string_view methodText,
@@ -113,8 +114,11 @@ private:
         buffers_.target.assign(target.data(), target.size());
     }
     void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
-    void on_field_impl(http::field, beast::string_view, beast::string_view,
-                       beast::error_code&) override {}
+    void on_field_impl(http::field name, beast::string_view, beast::string_view value,
+                       beast::error_code&) override {
+        if (name == http::field::expect)
+            expectsContinue_ = beast::iequals(value, "100-continue");
+    }
     void on_header_impl(beast::error_code&) override {}
     void on_body_init_impl(const boost::optional<std::uint64_t>& length,
                            beast::error_code&) override {
@@ -136,7 +140,13 @@ private:
     Buffers& buffers_;
     http::verb verb_ = http::verb::unknown;
     int version_ = 11;
+    bool expectsContinue_ = false;
 };
+
+// What a client that waits before it sends its body is told to go on with.
+constexpr std::string_view ContinueLine = "HTTP/1.1 100 Continue\r\n\r\n";
+// A connection keeps buffers of up to this size for its next request.
+constexpr std::size_t KeptBufferBytes = 64 * 1024;
 
 // The answer of `service` to a request read whole.
 SharedAnswer answer(const CatalogueService& service, const RequestParser& request,
@@ -179,20 +189,21 @@ struct Drain {
 // and what it keeps for them: the catalogue it serves from, its answers, the
 // Date of this second. The connections go before the rest.
 struct Loop {
-    Loop(const ServedCatalogue& catalogue, std::size_t cacheBytes)
+    Loop(const ServedCatalogue& catalogue, std::size_t cacheBytes, asio::io_context& listWork)
         : served(catalogue)
-        , cache(cacheBytes) {}
+        , cache(cacheBytes)
+        , lists(listWork) {}
 
     // The catalogue served now, read without a lock: a new one is taken,
     // and the answers of the old one dropped, when the served catalogue's
     // generation moves on.
-    const CatalogueService& current() {
+    const std::shared_ptr<const CatalogueService>& current() {
         if (const std::uint64_t now = served.Generation(); now != generation || !service) {
             service = served.Current();
             generation = now;
             cache.Clear();
         }
-        return *service;
+        return service;
     }
 
     asio::io_context context{1};
@@ -202,6 +213,9 @@ struct Loop {
     std::uint64_t generation = 0;
     AnswerCache cache;
     std::string date;
+    // Where posted lists are answered, apart from the loops: a long list
+    // holds up no search.
+    asio::io_context& lists;
     std::unordered_set<Session*> sessions;
     // Its connections, counted from when they are handed to it.
     std::atomic<int> open{0};
@@ -262,10 +276,37 @@ public:
     }
 
 private:
+    // Reads a request's head, then its body: a client that waits to be
+    // told to go on is told, once the head shows the body is welcome.
     void doRead() {
         parser_.emplace(read_);
         reading_ = true;
         since_ = Clock::now();
+        http::async_read_header(socket_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    self->onHead(error);
+                                });
+    }
+
+    void onHead(const beast::error_code& error) {
+        if (error || parser_->is_done()) {
+            onRead(error);
+            return;
+        }
+        if (!parser_->expectsContinue()) {
+            readBody();
+            return;
+        }
+        asio::async_write(socket_, asio::buffer(ContinueLine),
+                          [self = shared_from_this()](beast::error_code written, std::size_t) {
+                              if (written)
+                                  self->onRead(written);
+                              else
+                                  self->readBody();
+                          });
+    }
+
+    void readBody() {
         http::async_read(socket_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, std::size_t) {
                              self->onRead(error);
@@ -288,7 +329,24 @@ private:
         }
         const bool keepAlive =
             parser_->keep_alive() && ++answered_ < MaxRequestsPerConnection && !drain_.draining;
-        const SharedAnswer answer = answerFor();
+        std::shared_ptr<const CatalogueService> service = loop_.current();
+        if (parser_->verb() == http::verb::post) {
+            // The request stays as it is until its answer comes back here;
+            // the connection goes with its loop, never with the list thread.
+            asio::post(loop_.lists, [self = shared_from_this(), service = std::move(service),
+                                     keepAlive]() mutable {
+                SharedAnswer made = answer(*service, *self->parser_, self->read_);
+                asio::io_context& loop = self->loop_.context;
+                asio::post(loop, [self = std::move(self), made = std::move(made), keepAlive] {
+                    self->onAnswerMade(made, keepAlive);
+                });
+            });
+            return;
+        }
+        onAnswerMade(answerFor(*service), keepAlive);
+    }
+
+    void onAnswerMade(const SharedAnswer& answer, bool keepAlive) {
         if (log_)
             std::fprintf(stderr, "%s \"%s %s HTTP/%d.%d\" %d %lld\n", remote_.c_str(),
                          read_.method.c_str(), read_.target.c_str(), parser_->httpVersion() / 10,
@@ -298,8 +356,7 @@ private:
     }
 
     // A GET's answer kept from before, else the service's.
-    SharedAnswer answerFor() {
-        const CatalogueService& service = loop_.current();
+    SharedAnswer answerFor(const CatalogueService& service) {
         const http::verb verb = parser_->verb();
         const bool cacheable = verb == http::verb::get || verb == http::verb::head;
         if (cacheable) {
@@ -334,10 +391,16 @@ private:
     void onAnswered(const beast::error_code& error) {
         if (error && !isOrdinaryEnd(error))
             logError("the answer could not be sent", error);
-        if (error || !keepAlive_ || (drain_.draining && buffer_.size() == 0))
+        if (error || !keepAlive_ || (drain_.draining && buffer_.size() == 0)) {
             close();
-        else
-            doRead();
+            return;
+        }
+        // A list's body is not kept for the small requests that follow.
+        if (read_.body.capacity() > KeptBufferBytes)
+            std::string().swap(read_.body);
+        if (buffer_.size() == 0 && buffer_.capacity() > KeptBufferBytes)
+            buffer_.shrink_to_fit();
+        doRead();
     }
 
     void logError(const char* what, const beast::error_code& error) const {
@@ -411,7 +474,8 @@ public:
         drainLimit_ = drainLimit;
         const int count = std::max(threads, 1);
         for (int i = 0; i < count; ++i) {
-            loops_.push_back(std::make_unique<Loop>(served_, options_.answerCacheBytes / count));
+            loops_.push_back(
+                std::make_unique<Loop>(served_, options_.answerCacheBytes / count, *lists_));
             loops_.back()->date = dateLine(std::time(nullptr));
             busy_.push_back(asio::make_work_guard(loops_.back()->context));
         }
@@ -428,14 +492,20 @@ public:
         std::vector<std::thread> running;
         for (const auto& loop : loops_)
             running.emplace_back([&loop] { runLogged(loop->context); });
+        auto listsBusy = asio::make_work_guard(*lists_);
+        std::thread listing([this] { runLogged(*lists_); });
         runLogged(control_);
         for (std::thread& thread : running)
             thread.join();
+        lists_->stop();
+        listing.join();
         if (options_.log)
             report();
         // The cancelled accept and the ticks end here, while the loops stand;
-        // connections cut at the end go with their loops, and end nothing.
+        // connections cut at the end go with their loops, and end nothing,
+        // as do lists not yet answered.
         drain_.done = [] {};
+        lists_.reset();
         beast::error_code ignored;
         acceptor_->close(ignored);
         for (const auto& loop : loops_) {
@@ -592,6 +662,8 @@ private:
     bool acceptPaused_ = false;
     // Signals and the drain's limit wait on a loop of their own.
     asio::io_context control_{1};
+    // Posted lists are answered on a thread of their own, one at a time.
+    std::optional<asio::io_context> lists_{std::in_place, 1};
     std::optional<asio::signal_set> signals_;
     asio::steady_timer limit_{control_};
     std::vector<std::unique_ptr<Loop>> loops_;

@@ -202,7 +202,7 @@ bool CatalogueIndex::matches(const Product& product, const SearchFilter& filter)
 }
 
 void CatalogueIndex::withPrefix(const Positions& byField, QString Product::*field,
-                                QStringView prefix, Positions& positions) const {
+                                QStringView prefix, Positions& positions, std::size_t limit) const {
     const auto text = [this, field](Position position) -> QStringView {
         return products_[position].*field;
     };
@@ -210,7 +210,8 @@ void CatalogueIndex::withPrefix(const Positions& byField, QString Product::*fiel
         byField.begin(), byField.end(), [&](Position p) { return foldedLess(text(p), prefix); });
     const auto last = std::partition_point(
         first, byField.end(), [&](Position p) { return foldedStartsWith(text(p), prefix); });
-    positions.insert(positions.end(), first, last);
+    positions.insert(positions.end(), first,
+                     first + std::ptrdiff_t(std::min(std::size_t(last - first), limit)));
 }
 
 bool CatalogueIndex::Designated::empty() const {
@@ -219,18 +220,19 @@ bool CatalogueIndex::Designated::empty() const {
 }
 
 CatalogueIndex::Designated CatalogueIndex::readAs(Protocol::DesignationKind kind,
-                                                  const DesignationRule::Keys& keys) const {
+                                                  const DesignationRule::Keys& keys,
+                                                  std::size_t limit) const {
     using Kind = Protocol::DesignationKind;
     Designated designated;
     Positions& same = designated.byGrade[int(Grade::Same)];
     Positions& sameOld = designated.byGrade[int(Grade::SameOld)];
     for (std::size_t i = 0; i < keys.count; ++i) {
         if (kind == Kind::Any || kind == Kind::New)
-            designationKeys_.WithKey(keys[i], same);
+            designationKeys_.WithKey(keys[i], same, limit);
         if (kind == Kind::Any || kind == Kind::Brand)
-            brandDesignationKeys_.WithKey(keys[i], same);
+            brandDesignationKeys_.WithKey(keys[i], same, limit);
         if (kind == Kind::Any || kind == Kind::Old)
-            oldDesignationKeys_.WithKey(keys[i], sameOld);
+            oldDesignationKeys_.WithKey(keys[i], sameOld, limit);
     }
     sortedOnce(same);
     sortedOnce(sameOld);
@@ -239,7 +241,8 @@ CatalogueIndex::Designated CatalogueIndex::readAs(Protocol::DesignationKind kind
 }
 
 void CatalogueIndex::addBegun(Protocol::DesignationKind kind, QStringView model,
-                              const DesignationRule::Keys& keys, Designated& designated) const {
+                              const DesignationRule::Keys& keys, Designated& designated,
+                              std::size_t limit) const {
     using Kind = Protocol::DesignationKind;
     Positions& begun = designated.byGrade[int(Grade::Begins)];
     // A typed suffix is whole: text that begins a listed one only as it
@@ -248,9 +251,9 @@ void CatalogueIndex::addBegun(Protocol::DesignationKind kind, QStringView model,
     const auto add = [&](const Positions& byField, QString Product::*text,
                          const DesignationIndex& byKey) {
         if (byText)
-            withPrefix(byField, text, model, begun);
+            withPrefix(byField, text, model, begun, limit);
         for (std::size_t i = 0; i < keys.count; ++i)
-            byKey.Begun(keys[i], keys.endsWithSuffix[i], begun);
+            byKey.Begun(keys[i], keys.endsWithSuffix[i], begun, limit);
     };
     if (kind == Kind::Any || kind == Kind::New)
         add(byDesignation_, &Product::designation, designationKeys_);
@@ -269,9 +272,12 @@ CatalogueIndex::Found CatalogueIndex::lineMatches(QStringView designation, int l
     const DesignationRule::Keys keys = rule_.Read(designation);
     if (keys[0].empty())
         return found;
-    Designated designated = readAs(Protocol::DesignationKind::Any, keys);
+    // Each lookup stops at the limit: a line that begins half the catalogue
+    // costs what one that names a bearing does.
+    const auto most = std::size_t(std::max(limit, 0));
+    Designated designated = readAs(Protocol::DesignationKind::Any, keys, most);
     if (designated.empty())
-        addBegun(Protocol::DesignationKind::Any, designation, keys, designated);
+        addBegun(Protocol::DesignationKind::Any, designation, keys, designated, most);
     for (int grade = 0; grade < Protocol::MatchGradeCount; ++grade) {
         for (const Position position : designated.byGrade[grade]) {
             if (int(found.positions.size()) >= limit)

@@ -59,7 +59,9 @@ public:
     // The products a list's line finds: those whose designation, old or
     // brand designation reads as `designation` by the designation rule, by
     // grade, else those that a search for it in any designation finds; at
-    // most `limit`.
+    // most `limit`, found without gathering more. Where more begin with it,
+    // those listed are the first of each designation field's order, not of
+    // the result's.
     Found lineMatches(QStringView designation, int limit) const;
     std::optional<ProductRecord> product(qint64 id) const;
     // The same bearing under the catalogue's other brands: the products of
@@ -83,16 +85,20 @@ private:
 
     // Whether `product` meets the filter's brand, type and sizes.
     bool matches(const Product& product, const SearchFilter& filter) const;
-    // The products whose designation field of `kind` reads as `keys`.
-    Designated readAs(Protocol::DesignationKind kind, const DesignationRule::Keys& keys) const;
+    // The products whose designation field of `kind` reads as `keys`; at
+    // most `limit` of each field and key, the first in result order.
+    Designated readAs(Protocol::DesignationKind kind, const DesignationRule::Keys& keys,
+                      std::size_t limit = DesignationIndex::All) const;
     // Adds the products whose designation field of `kind` the typed
-    // `model`, which reads as `keys`, begins, but for those found already.
+    // `model`, which reads as `keys`, begins, but for those found already;
+    // at most `limit` of each lookup.
     void addBegun(Protocol::DesignationKind kind, QStringView model,
-                  const DesignationRule::Keys& keys, Designated& designated) const;
+                  const DesignationRule::Keys& keys, Designated& designated,
+                  std::size_t limit = DesignationIndex::All) const;
     // The positions whose field starts with `prefix`, ASCII case ignored,
-    // appended in the field's order.
+    // appended in the field's order; at most `limit`.
     void withPrefix(const Positions& byField, QString Product::*field, QStringView prefix,
-                    Positions& positions) const;
+                    Positions& positions, std::size_t limit) const;
 
     std::vector<Brand> brands_;
     std::vector<ProductType> types_;

@@ -47,28 +47,30 @@ DesignationIndex::withPrefix(std::string_view prefix) const {
 }
 
 void DesignationIndex::Begun(std::string_view key, bool endsWithSuffix,
-                             std::vector<Position>& positions) const {
+                             std::vector<Position>& positions, std::size_t limit) const {
     key = key.substr(0, MaxKey);
-    if (!endsWithSuffix) {
-        const auto [first, last] = withPrefix(key);
-        for (auto it = first; it != last; ++it)
+    const auto append = [&](std::string_view prefix) {
+        const auto [first, last] = withPrefix(prefix);
+        for (auto it = first; it != last && std::size_t(it - first) < limit; ++it)
             positions.push_back(it->position);
+    };
+    if (!endsWithSuffix) {
+        append(key);
         return;
     }
     // The key itself, then the keys that go on with a suffix of their own.
-    WithKey(key, positions);
+    WithKey(key, positions, limit);
     thread_local std::string marked;
     marked.assign(key);
     marked += DesignationRule::SuffixMark;
-    const auto [first, last] = withPrefix(marked);
-    for (auto it = first; it != last; ++it)
-        positions.push_back(it->position);
+    append(marked);
 }
 
-void DesignationIndex::WithKey(std::string_view key, std::vector<Position>& positions) const {
+void DesignationIndex::WithKey(std::string_view key, std::vector<Position>& positions,
+                               std::size_t limit) const {
     key = key.substr(0, MaxKey);
     const auto first = std::partition_point(entries_.begin(), entries_.end(),
                                             [&](const Entry& e) { return keyOf(e) < key; });
-    for (auto it = first; it != entries_.end() && keyOf(*it) == key; ++it)
+    for (auto it = first; it != entries_.end() && keyOf(*it) == key && limit > 0; ++it, --limit)
         positions.push_back(it->position);
 }

@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,17 @@ public:
     DesignationIndex(const DesignationRule& rule, const std::vector<Product>& products,
                      QString Product::*field);
 
+    // No limit to what a lookup appends.
+    static constexpr std::size_t All = std::numeric_limits<std::size_t>::max();
+
     // Appends the positions of the products with a key that the typed `key`
     // begins (DesignationRule::Begins), or with `key` itself; unsorted, and a
-    // product may come twice.
-    void Begun(std::string_view key, bool endsWithSuffix, std::vector<Position>& positions) const;
-    void WithKey(std::string_view key, std::vector<Position>& positions) const;
+    // product may come twice. At most `limit` of each kind, the first by key.
+    void Begun(std::string_view key, bool endsWithSuffix, std::vector<Position>& positions,
+               std::size_t limit = All) const;
+    // At most `limit`, the first in result order.
+    void WithKey(std::string_view key, std::vector<Position>& positions,
+                 std::size_t limit = All) const;
 
 private:
     // A key's bytes begin at `offset` in keys_, after a byte with their

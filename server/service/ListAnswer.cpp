@@ -5,6 +5,8 @@
 #include "protocol/NumberRule.h"
 #include "protocol/Service.h"
 
+#include <algorithm>
+
 namespace ListAnswer {
 
 namespace {
@@ -23,6 +25,18 @@ QString measure(double value) {
     return value > 0 ? NumberRule::FormatGeneral(value, u".") : QString();
 }
 
+// Why a line is not looked up; empty when it is.
+QString unsought(QStringView designation) {
+    if (designation.size() > Lists::MaxDesignationLength)
+        return QStringLiteral("型号过长（最多 %1 个字符）").arg(Lists::MaxDesignationLength);
+    if (std::count_if(designation.begin(), designation.end(),
+                      [](QChar c) { return c.isLetterOrNumber(); })
+        < Lists::MinDesignationCharacters)
+        return QStringLiteral("型号过短（至少 %1 个字母或数字）")
+            .arg(Lists::MinDesignationCharacters);
+    return {};
+}
+
 } // namespace
 
 QByteArray Body(const CatalogueIndex& index, const QStringList& designations) {
@@ -32,19 +46,23 @@ QByteArray Body(const CatalogueIndex& index, const QStringList& designations) {
         cells[ListNote] = text;
         rows.emplace_back(line, std::move(cells));
     };
+    int listed = 0; // products in the answer
     for (qsizetype i = 0; i < designations.size(); ++i) {
         const int line = int(i) + 1;
         const QString& designation = designations[i];
-        if (designation.size() > Lists::MaxDesignationLength) {
-            note(line,
-                 QStringLiteral("型号过长（最多 %1 个字符）").arg(Lists::MaxDesignationLength));
+        if (const QString why = unsought(designation); !why.isEmpty()) {
+            note(line, why);
             continue;
         }
-        const CatalogueIndex::Found found =
-            index.lineMatches(designation, Lists::MaxProductsPerLine + 1);
-        const bool cut = found.positions.size() > std::size_t(Lists::MaxProductsPerLine);
-        for (std::size_t p = 0; p < found.positions.size() && int(p) < Lists::MaxProductsPerLine;
-             ++p) {
+        const int room = std::min(Lists::MaxProductsPerLine, Lists::MaxProductsPerList - listed);
+        if (room <= 0) {
+            note(line, QStringLiteral("清单已列出 %1 个产品，本行未查；请分成几份查询")
+                           .arg(Lists::MaxProductsPerList));
+            continue;
+        }
+        const CatalogueIndex::Found found = index.lineMatches(designation, room + 1);
+        const bool cut = found.positions.size() > std::size_t(room);
+        for (std::size_t p = 0; p < found.positions.size() && int(p) < room; ++p) {
             const ProductRecord record = index.record(found.positions[p]);
             const Product& product = record.product;
             QStringList cells(ListColumnCount);
@@ -61,9 +79,10 @@ QByteArray Body(const CatalogueIndex& index, const QStringList& designations) {
             cells[ListLimitingSpeed] =
                 product.limitingSpeed > 0 ? QString::number(product.limitingSpeed) : QString();
             rows.emplace_back(line, std::move(cells));
+            ++listed;
         }
         if (cut)
-            note(line, QStringLiteral("仅列出前 %1 个产品").arg(Lists::MaxProductsPerLine));
+            note(line, QStringLiteral("仅列出前 %1 个产品；写出完整型号可缩小范围").arg(room));
     }
 
     GridTable table;

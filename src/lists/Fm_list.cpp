@@ -21,6 +21,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <set>
 
@@ -242,17 +243,36 @@ void TFrameList::btOpenClick() {
 }
 
 void TFrameList::OpenFile(const QString& path) {
-    try {
-        const ListReader::File file = ListReader::ReadFile(path);
-        txList->setPlainText(file.text);
-        fileNote_ = QFileInfo(path).fileName();
-        if (!file.encoding.isEmpty())
-            fileNote_ += QStringLiteral("（") + file.encoding + QStringLiteral("）");
-    } catch (const ListReader::Error& error) {
-        MessageService::Instance()->Show(QStringLiteral("提示"), error.message(),
-                                         MessageService::Icon::None);
+    if (reading_.isRunning())
+        return;
+    TaskStartedNotice();
+    reading_.disconnect();
+    connect(&reading_, &QFutureWatcher<FileRead>::finished, this,
+            [this, path] { fileRead(path, reading_.result()); });
+    reading_.setFuture(QtConcurrent::run([path]() -> FileRead {
+        try {
+            return ListReader::ReadFile(path);
+        } catch (const ListReader::Error& error) {
+            return error.message();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+    }));
+}
+
+void TFrameList::fileRead(const QString& path, const FileRead& read) {
+    becomeIdle();
+    if (IsClosed())
+        return;
+    if (const QString* why = std::get_if<QString>(&read)) {
+        MessageService::Instance()->Show(QStringLiteral("提示"), *why, MessageService::Icon::None);
         return;
     }
+    const ListReader::File& file = std::get<ListReader::File>(read);
+    txList->setPlainText(file.text);
+    fileNote_ = QFileInfo(path).fileName();
+    if (!file.encoding.isEmpty())
+        fileNote_ += QStringLiteral("（") + file.encoding + QStringLiteral("）");
     btFindClick();
 }
 

@@ -7,6 +7,10 @@
 #include "page/TablePrintout.h"
 #include "ui_Fm_list.h"
 
+#include <QFutureWatcher>
+
+#include <variant>
+
 class QPrinter;
 
 // A list page's frame: a list of designations pasted, typed or opened from
@@ -51,7 +55,8 @@ public Q_SLOTS:
     void btFindClick();
     // Asks for a list file, puts its lines in the list and finds them.
     void btOpenClick();
-    // Reads `path` into the list and finds its lines.
+    // Reads `path` into the list, away from the window while the page shows
+    // it is busy, and finds its lines.
     void OpenFile(const QString& path);
 
 protected:
@@ -62,6 +67,9 @@ protected:
     void ForgetControls() override;
 
 private:
+    // A list file read, or why it could not be.
+    using FileRead = std::variant<ListReader::File, QString>;
+    void fileRead(const QString& path, const FileRead& read);
     void showSummary();
     TablePrintout::Document inquiryDocument() const;
     void printOn(QPrinter& printer);
@@ -69,6 +77,7 @@ private:
     const Catalogue catalogue_;
     ListTableModel model_;
     QString fileNote_;
+    QFutureWatcher<FileRead> reading_;
 };
 
 // The list worker: posts the designations to "T=FindList" and hands the

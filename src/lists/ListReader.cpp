@@ -14,10 +14,15 @@ namespace ListReader {
 namespace {
 
 // A cell as compared with header words and brand names: lower case, without
-// spaces, colons and brackets' units.
+// spaces, colons and brackets (full-width ones are ASCII once normalized).
 QString folded(QStringView cell) {
-    QString text = cell.toString().normalized(QString::NormalizationForm_KC).toLower();
-    text.remove(QRegularExpression(QStringLiteral("[\\s:：()（）]")));
+    const QString normal = cell.toString().normalized(QString::NormalizationForm_KC).toLower();
+    QString text;
+    text.reserve(normal.size());
+    for (const QChar c : normal) {
+        if (!c.isSpace() && c != u':' && c != u'(' && c != u')')
+            text += c;
+    }
     return text;
 }
 
@@ -179,18 +184,58 @@ std::vector<QStringList> csvRows(QStringView text) {
     return rows;
 }
 
-// Rows of cells as the text of a list, cells joined by tabs; what a cell
-// holds of tabs and line breaks becomes spaces.
-QString linesOf(const std::vector<QStringList>& rows) {
-    QString text;
-    for (const QStringList& row : rows) {
-        QStringList cells;
-        for (const QString& cell : row)
-            cells.append(QString(cell).replace(QRegularExpression(QStringLiteral("[\t\r\n]")),
-                                               QStringLiteral(" ")));
-        text += cells.join(u'\t') + u'\n';
+// A file's rows as the text of a list, cells joined by tabs, a line a row
+// from the first; what a cell holds of tabs and line breaks becomes spaces.
+// Rows and cells beyond a list's limits are refused, naming them.
+class ListText {
+public:
+    void add(qint64 row, const std::vector<Spreadsheet::Cell>& cells) {
+        if (row >= MaxFileLines)
+            throw tooLong();
+        for (; rows_ < row; ++rows_)
+            text_ += u'\n';
+        qint64 column = 0;
+        for (const Spreadsheet::Cell& cell : cells) {
+            if (cell.column >= MaxColumns)
+                throw Error(QStringLiteral("文件第 %1 行第 %2 列有内容：清单最多 %3 列。")
+                                .arg(row + 1)
+                                .arg(cell.column + 1)
+                                .arg(MaxColumns));
+            if (cell.text.size() > MaxCellLength)
+                throw Error(QStringLiteral("文件第 %1 行有单元格超过 %2 个字符。")
+                                .arg(row + 1)
+                                .arg(MaxCellLength));
+            for (; column < cell.column; ++column)
+                text_ += u'\t';
+            for (const QChar c : cell.text)
+                text_ += c == u'\t' || c == u'\r' || c == u'\n' ? QChar(u' ') : c;
+        }
+        text_ += u'\n';
+        ++rows_;
     }
-    return text;
+    QString text() && { return std::move(text_); }
+
+    static Error tooLong() {
+        return Error(QStringLiteral("文件过长：清单文件最多 %1 行。").arg(MaxFileLines));
+    }
+
+private:
+    QString text_;
+    qint64 rows_ = 0;
+};
+
+// The cells of a CSV file's records as a list's text.
+QString linesOf(const std::vector<QStringList>& rows) {
+    ListText text;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        std::vector<Spreadsheet::Cell> cells;
+        for (qsizetype column = 0; column < rows[row].size(); ++column) {
+            if (!rows[row][column].isEmpty())
+                cells.push_back({column, rows[row][column]});
+        }
+        text.add(qint64(row), cells);
+    }
+    return std::move(text).text();
 }
 
 class Reader {
@@ -243,6 +288,11 @@ private:
             read.problem = QStringLiteral("没有型号");
         else if (read.designation.size() > MaxDesignationLength)
             read.problem = QStringLiteral("型号过长（最多 %1 个字符）").arg(MaxDesignationLength);
+        else if (std::count_if(read.designation.cbegin(), read.designation.cend(),
+                               [](QChar c) { return c.isLetterOrNumber(); })
+                 < MinDesignationCharacters)
+            read.problem =
+                QStringLiteral("型号过短（至少 %1 个字母或数字）").arg(MinDesignationCharacters);
     }
 
     void setQuantity(ListLine& read, const QString& cell) const {
@@ -323,22 +373,37 @@ std::vector<ListLine> Read(QStringView text, const QStringList& brands) {
 File ReadFile(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"xlsx") {
+        Spreadsheet::ReadLimits limits;
+        limits.maxFileBytes = MaxWorkbookBytes;
+        limits.maxPartBytes = 4 * MaxWorkbookBytes;
+        limits.maxRows = MaxFileLines;
+        limits.maxCellCharacters = MaxCellLength;
+        limits.maxSharedCharacters = MaxFileBytes;
+        ListText text;
         try {
-            Spreadsheet::ReadLimits limits;
-            limits.maxRows = MaxLines + 1000;
-            return {linesOf(Spreadsheet::ReadFirstSheet(path, limits)), {}};
+            Spreadsheet::ReadFirstSheet(
+                path, limits, [&text](qint64 row, const auto& cells) { text.add(row, cells); });
         } catch (const Spreadsheet::ReadError& error) {
             throw Error(error.chineseMessage());
         }
+        return {std::move(text).text(), {}};
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("无法读取文件：") + file.errorString());
-    constexpr qint64 MaxTextBytes = 4 << 20;
-    if (file.size() > MaxTextBytes)
-        throw Error(QStringLiteral("文件过大：清单文件最多 4 MiB。"));
+    if (file.size() > MaxFileBytes)
+        throw Error(QStringLiteral("文件过大：清单文件最多 %1 MiB。").arg(MaxFileBytes >> 20));
     const Spreadsheet::DecodedText decoded = Spreadsheet::DecodeText(file.readAll());
     const QString encoding = Spreadsheet::EncodingName(decoded.encoding);
+    if (!decoded.malformed.empty()) {
+        const Spreadsheet::Malformed& first = decoded.malformed.front();
+        throw Error(QStringLiteral("文件第 %1 行（第 %2 字节起）不是 %3 文本，无法读取。")
+                        .arg(first.line)
+                        .arg(first.offset)
+                        .arg(encoding));
+    }
+    if (decoded.text.count(u'\n') >= MaxFileLines)
+        throw ListText::tooLong();
     if (suffix == u"csv")
         return {linesOf(csvRows(decoded.text)), encoding};
     return {decoded.text, encoding};

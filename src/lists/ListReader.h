@@ -27,6 +27,15 @@ namespace ListReader {
 // The most lines a list may hold, and a designation's most characters.
 inline constexpr int MaxLines = Protocol::Lists::MaxLines;
 inline constexpr int MaxDesignationLength = Protocol::Lists::MaxDesignationLength;
+inline constexpr int MinDesignationCharacters = Protocol::Lists::MinDesignationCharacters;
+// What a list file may hold: bytes of text or of a workbook (which may hold
+// pictures), lines or rows (blank ones too), columns, and characters in a
+// cell.
+inline constexpr qint64 MaxFileBytes = 4 << 20;
+inline constexpr qint64 MaxWorkbookBytes = 16 << 20;
+inline constexpr qint64 MaxFileLines = 10 * MaxLines;
+inline constexpr qint64 MaxColumns = 100;
+inline constexpr qsizetype MaxCellLength = 1000;
 
 // A list too long, or a file that cannot be read. The message is the one the
 // user sees.
@@ -48,7 +57,8 @@ std::vector<ListLine> Read(QStringView text, const QStringList& brands);
 // A list file as the text of a list: .xlsx by its first sheet, .csv by its
 // records, each row's cells joined by tabs; .txt as it stands. Text files
 // are read in UTF-8, UTF-16 or GB18030, whichever they are written in
-// (`encoding` names it, empty for a workbook). Throws Error.
+// (`encoding` names it, empty for a workbook). Throws Error for a file
+// beyond the limits above or not text in its encoding, naming where.
 struct File {
     QString text;
     QString encoding;

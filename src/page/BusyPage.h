@@ -46,12 +46,13 @@ protected:
     void SetLoadingPanel(QWidget* panel, QLabel* label);
 
     virtual void ShowData(const QString& text) = 0;
+    // Hides the loading panel and gives the page back its keyboard.
+    void becomeIdle();
     // The page's controls are about to go: the page forgets them. Runs once,
     // when the page closes.
     virtual void ForgetControls() = 0;
 
 private:
-    void becomeIdle();
     // The page's first (or last) control in its tab order that takes the
     // keyboard; null when it has none.
     QWidget* tabStop(bool last) const;

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -176,10 +177,40 @@ TEST_F(ListPage, AFileSavedByASpreadsheetProgramOpensIntoTheList) {
     // A file that cannot be read is told, and the list stays as it was.
     FakeMessageService boxes;
     page->OpenFile(folder.filePath(u"missing.xlsx"_s));
-    ASSERT_EQ(boxes.boxes.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return boxes.boxes.size() == 1; }));
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(u"无法读取工作簿："_s))
         << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(page->Model().entries().size(), 2u);
+}
+
+TEST_F(ListPage, AHostileWorkbookIsReadAwayFromTheWindowAndRefusedWithItsLimit) {
+    TFrameList* page = openList();
+    QProcess maker;
+    maker.start(u"/usr/bin/python3"_s, {QStringLiteral(MAKE_WORKBOOKS), folder.path()});
+    ASSERT_TRUE(maker.waitForFinished(60000));
+    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(find(page, u"6205 10 Korvin"_s));
+    FakeMessageService boxes;
+    const struct {
+        QString file;
+        QString message;
+    } cases[] = {
+        {u"far-cells.xlsx"_s, u"文件第 1 行第 16384 列有内容：清单最多 100 列。"_s},
+        {u"long-shared.xlsx"_s, u"XLSX 工作簿过大：单元格超过 1000 个字符"_s},
+        {u"white.xlsx"_s, u"XLSX 工作簿已损坏：xl/worksheets/list.xml：两个标记之间超过 1 MiB"_s},
+    };
+    for (const auto& c : cases) {
+        boxes.boxes.clear();
+        page->OpenFile(folder.filePath(c.file));
+        // The window goes on while the file is read; the page says it is busy.
+        EXPECT_FALSE(page->isEnabled()) << c.file.toStdString();
+        EXPECT_TRUE(page->pLoading->isVisible()) << c.file.toStdString();
+        ASSERT_TRUE(waitFor([&] { return boxes.boxes.size() == 1; })) << c.file.toStdString();
+        EXPECT_EQ(boxes.boxes[0].text, c.message);
+        EXPECT_TRUE(page->isEnabled());
+        EXPECT_FALSE(page->pLoading->isVisible());
+        EXPECT_EQ(page->txList->toPlainText(), u"6205 10 Korvin"_s);
+    }
 }
 
 TEST_F(ListPage, ALineIsAnsweredByTheBearingItNamesNeverByANeighbour) {

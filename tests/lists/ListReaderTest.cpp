@@ -4,9 +4,12 @@
 
 #include "lists/ListReader.h"
 
+#include "support/PeakMemory.h"
 #include "support/PythonRun.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -74,6 +77,7 @@ TEST(ListReader, EachPastedLineBecomesADesignationWithItsQuantityAndBrand) {
         {u"6205\tSKFF"_s, {{1, u"6205"_s, 0, {}, u"目录中没有这个品牌：SKFF"_s}}},
         {u"6205\t2\tKorvin\textra"_s, {{1, u"6205"_s, 2, u"Korvin"_s, u"多余的内容：extra"_s}}},
         {QString(101, u'6'), {{1, QString(101, u'6'), 0, {}, u"型号过长（最多 100 个字符）"_s}}},
+        {u"6-2\t5"_s, {{1, u"6-2"_s, 0, {}, u"型号过短（至少 3 个字母或数字）"_s}}},
     };
     for (const auto& c : cases)
         ASSERT_NO_FATAL_FAILURE(expectLines(ListReader::Read(c.text, Brands), c.lines, c.text));
@@ -148,6 +152,57 @@ TEST(ListReader, FilesAreReadAsSpreadsheetProgramsSaveThem) {
             EXPECT_TRUE(error.message().startsWith(u"不是 XLSX 工作簿"_s)
                         || error.message().startsWith(u"无法读取文件"_s))
                 << error.message().toStdString();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListReader, AHostileFileIsRefusedSoonNamingTheLimitItPasses) {
+    QTemporaryDir folder;
+    QProcess maker;
+    maker.start(u"/usr/bin/python3"_s, {QStringLiteral(MAKE_WORKBOOKS), folder.path()});
+    ASSERT_TRUE(maker.waitForFinished(60000));
+    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QStringEncoder gb18030("GB18030");
+    const QByteArray inquiry = gb18030(u"型号,数量\r\n6205,10\r\n"_s);
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        // a value in the last of a sheet's 16,384 columns, row after row
+        {folder.filePath(u"far-cells.xlsx"_s),
+         u"文件第 1 行第 16384 列有内容：清单最多 100 列。"_s},
+        // one shared string of 40,000 characters in 300 rows
+        {folder.filePath(u"long-shared.xlsx"_s), u"XLSX 工作簿过大：单元格超过 1000 个字符"_s},
+        // a 4 MiB text file of line breaks
+        {write(u"breaks.txt"_s, QByteArray(4 << 20, '\n')), u"文件过长：清单文件最多 20000 行。"_s},
+        {write(u"broken.csv"_s, inquiry
+                                    + "62\x80"
+                                      "06,1\r\n"),
+         u"文件第 3 行（第 %1 字节起）不是 GB18030 文本，无法读取。"_s.arg(inquiry.size() + 2)},
+    };
+    for (const auto& c : cases) {
+        const QDeadlineTimer soon(5000);
+        const std::optional<qint64> growth = PeakGrowthKiB([&] {
+            try {
+                ListReader::ReadFile(c.path);
+                ADD_FAILURE() << c.path.toStdString() << " was read";
+            } catch (const ListReader::Error& error) {
+                EXPECT_EQ(error.message(), c.message);
+            }
+        });
+        EXPECT_FALSE(soon.hasExpired()) << c.path.toStdString();
+        if (growth) {
+            EXPECT_LT(*growth, 64 * 1024) << c.path.toStdString() << ": KiB at the peak";
         }
     }
 }

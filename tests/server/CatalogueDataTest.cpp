@@ -9,6 +9,7 @@
 #include "support/ServerProcess.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -60,7 +61,7 @@ TEST(CatalogueImport, EveryBadLineIsReportedAndNothingChanges) {
          "designation: brand \"Korvin\" lists \"6205-2rs\" already on line 11"},
         {"korvin,深沟球轴承,6206,30,62,16,",
          "brand: \"korvin\" differs from \"Korvin\" on line 2 only in case"},
-        {"Korvin,深沟球轴承,620\xff,25,52,15,", "designation: invalid UTF-8"},
+        {"Korvin,深沟球轴承,620\xff,25,52,15,", "not UTF-8 text from byte %1 of the file"},
         {QByteArray("Korvin,深沟球轴承,62") + '\0' + "07,35,72,17,",
          "designation: control character U+0000 in"},
         {"Korvin,深沟球轴承,\"62\n08\",40,80,18,", "designation: control character U+000A in"},
@@ -74,9 +75,12 @@ TEST(CatalogueImport, EveryBadLineIsReportedAndNothingChanges) {
     QByteArray file = "brand,type,designation,bore,outside_diameter,width,limiting_speed\n";
     std::vector<QByteArray> expected;
     for (const auto& c : cases) {
+        // A byte offset is the file's; the line's offending byte is its 0xFF.
         if (*c.problem)
-            expected.push_back("bad.csv:" + QByteArray::number(file.count('\n') + 1) + ": "
-                               + c.problem);
+            expected.push_back(
+                "bad.csv:" + QByteArray::number(file.count('\n') + 1) + ": "
+                + QByteArray(c.problem).replace(
+                    "%1", QByteArray::number(file.size() + c.lines.indexOf('\xff'))));
         file += c.lines + '\n';
     }
     const ServerRun run =
@@ -272,6 +276,65 @@ TEST(CatalogueImport, TheClientsExportOfASearchImportsAgainWithEveryValueItCarri
                                 + u",0,0,0,"_s + cell(Mass) + u',';
         EXPECT_EQ(lines.filter(product).size(), 1) << product.toStdString();
     }
+}
+
+TEST(CatalogueImport, AHostileFileIsRefusedOnItsLinesAndCostsWhatIsKept) {
+    QTemporaryDir dir;
+    QProcess maker;
+    maker.start(u"/usr/bin/python3"_s, {QStringLiteral(MAKE_WORKBOOKS), dir.path()});
+    ASSERT_TRUE(maker.waitForFinished(60000));
+    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const QString store = dir.filePath(u"store.sqlite"_s);
+    ImportInto(store, WriteFile(dir, u"good.csv"_s,
+                                "brand,type,designation,bore,outside_diameter,width\n"
+                                "Korvin,深沟球轴承,6205,25,52,15\n"));
+    const QByteArray before = exported(dir, store);
+
+    const QByteArray header = "brand,type,designation,bore,outside_diameter,width\n";
+    const QByteArray good = "Korvin,深沟球轴承,6206,30,62,16\n";
+    QStringEncoder gb18030("GB18030");
+    QByteArray utf16 = "\xff\xfe";
+    for (const char16_t unit : u"brand,type,designation,bore,outside_diameter,width\n"
+                               u"Korvin,深沟球轴承,6206,30,62,16\n"
+                               u"Korvin,深沟球轴承,62\xDC00"
+                               "07,35,72,17\n")
+        utf16 += QByteArray(reinterpret_cast<const char*>(&unit), 2);
+    utf16.chop(2);
+    const QByteArray gb = gb18030(QString::fromUtf8(header + good));
+    const struct {
+        QString file;
+        QByteArray problem; // after "FILE"
+    } cases[] = {
+        {WriteFile(dir, u"long-field.csv"_s,
+                   header + good + "Korvin,深沟球轴承," + QByteArray(2 << 20, '6') + ",35,72,17\n"),
+         ":3: a field longer than 64 KiB"},
+        {WriteFile(dir, u"long-designation.csv"_s,
+                   header + good + "Korvin,深沟球轴承," + QByteArray(300, '6') + ",35,72,17\n"),
+         ":3: designation: longer than 100 characters: \"" + QByteArray(40, '6') + "…\""},
+        {WriteFile(dir, u"gb18030.csv"_s, gb + "Korvin,\x80,6207,35,72,17\n"),
+         ":3: not GB18030 text from byte " + QByteArray::number(gb.size() + 7) + " of the file"},
+        {WriteFile(dir, u"utf16.csv"_s, utf16),
+         ":3: not UTF-16 text from byte "
+             + QByteArray::number(2
+                                  + 2
+                                        * (QString::fromUtf8(header + good).size()
+                                           + QStringView(u"Korvin,深沟球轴承,62").size()))
+             + " of the file"},
+        {dir.filePath(u"catalogue-far-cells.xlsx"_s),
+         ":2: a value in column 16384, which the header leaves without a name"},
+        {dir.filePath(u"catalogue-wide-shared.xlsx"_s),
+         ":2: a value in column 7, which the header leaves without a name"},
+        {dir.filePath(u"white.xlsx"_s),
+         ": the workbook is damaged: xl/worksheets/list.xml: more than 1 MiB between two tags"},
+    };
+    for (const auto& c : cases) {
+        const ServerRun run = RunMeasuredCatalogueServer({u"--db"_s, store, u"--import"_s, c.file});
+        EXPECT_EQ(run.exitCode, 1) << c.file.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.problem)) << run.errors.left(2000).toStdString();
+        EXPECT_GT(run.peakKiB, 0) << c.file.toStdString();
+        EXPECT_LT(run.peakKiB, 200 * 1024) << c.file.toStdString() << ": KiB at the peak";
+    }
+    EXPECT_EQ(exported(dir, store), before);
 }
 
 TEST(CatalogueImport, AnExportImportsAsTheSameCatalogue) {

@@ -288,7 +288,7 @@ TEST_F(CatalogueServer, TheBearingTypedComesFirstAndEveryRowSaysHowItMatched) {
 
 TEST_F(CatalogueServer, AListIsFoundLineByLineInOneRequest) {
     const std::string list =
-        "6205ZZ\n6205 2RS\r\nnosuch\n62\n" + std::string(101, '6') + "\nKRV-6205-2RS\n\n";
+        "6205ZZ\n6205 2RS\r\nnosuch\n620\n" + std::string(101, '6') + "\nKRV-6205-2RS\n\n6-2\n";
     const Reply reply =
         Post(server->host().toStdString(), server->port(), "/Parvik.html?T=FindList", list);
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
@@ -317,11 +317,13 @@ TEST_F(CatalogueServer, AListIsFoundLineByLineInOneRequest) {
     EXPECT_FALSE(lines.contains(3));
     ASSERT_EQ(lines[4].size(), std::size_t(Protocol::Lists::MaxProductsPerLine) + 1);
     EXPECT_EQ(lines[4].front(), u"begins Korvin 6200"_s);
-    EXPECT_EQ(lines[4].back(), u"仅列出前 50 个产品"_s);
+    EXPECT_EQ(lines[4].back(), u"仅列出前 50 个产品；写出完整型号可缩小范围"_s);
     EXPECT_EQ(lines[5], std::vector{u"型号过长（最多 100 个字符）"_s});
     EXPECT_EQ(lines[6], std::vector{u"exact Korvin 6205-2RS"_s});
-    EXPECT_EQ(lines[7], std::vector<QString>{});
-    EXPECT_FALSE(lines.contains(8));
+    // Too short to name a bearing, not a beginning of thousands.
+    EXPECT_EQ(lines[7], std::vector{u"型号过短（至少 3 个字母或数字）"_s});
+    EXPECT_EQ(lines[8], std::vector{u"型号过短（至少 3 个字母或数字）"_s});
+    EXPECT_FALSE(lines.contains(9));
     // Every product row carries its ratings and limiting speed.
     for (int row = 1; row < table.rowCount(); ++row) {
         if (!table.cell(Protocol::ListProductId, row).isEmpty()) {
@@ -358,6 +360,53 @@ TEST_F(CatalogueServer, AListBeyondItsLimitsIsRefusedClearly) {
     }
     // The server goes on answering.
     EXPECT_EQ(get(*server, "/Parvik.html?T=GetBrands").status, 200);
+}
+
+TEST_F(CatalogueServer, AStrangersListCostsWhatARealOneDoes) {
+    const std::string host = server->host().toStdString();
+    // Lines too short to name a bearing are told so, not listed.
+    const Reply oneCharacter = Post(host, server->port(), "/Parvik.html?T=FindList",
+                                    QByteArray("6\n").repeated(2000).toStdString());
+    ASSERT_EQ(oneCharacter.status, 200);
+    EXPECT_EQ(oneCharacter.body.count("型号过短（至少 3 个字母或数字）"), 2000);
+    EXPECT_LT(oneCharacter.body.size(), 200'000);
+    // Beginnings that each find dozens fill the answer to its bound; the
+    // lines after it are told they were not looked up.
+    QByteArray beginnings;
+    for (int i = 0; i < 2000; ++i)
+        beginnings += QByteArray::number(620 + i % 10) + '\n';
+    const Reply many =
+        Post(host, server->port(), "/Parvik.html?T=FindList", beginnings.toStdString());
+    ASSERT_EQ(many.status, 200);
+    GridTable table;
+    GridStream::Read(QString::fromUtf8(many.body), table);
+    int products = 0;
+    for (int row = 1; row < table.rowCount(); ++row)
+        products += !table.cell(Protocol::ListProductId, row).isEmpty();
+    EXPECT_EQ(products, Protocol::Lists::MaxProductsPerList);
+    EXPECT_EQ(table.cell(Protocol::ListNote, table.rowCount() - 1),
+              u"清单已列出 20000 个产品，本行未查；请分成几份查询"_s);
+    EXPECT_EQ(table.cell(Protocol::ListLineNumber, table.rowCount() - 1), u"2000"_s);
+}
+
+TEST_F(CatalogueServer, AClientThatWaitsToSendItsListIsToldToGoOnOrThatItIsTooLarge) {
+    const QByteArray list = "6205\n6206\n";
+    RawConnection welcome(server->port());
+    ASSERT_TRUE(welcome.connected());
+    welcome.send("POST /Parvik.html?T=FindList HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                 "Content-Length: "
+                 + QByteArray::number(list.size()) + "\r\n\r\n");
+    EXPECT_EQ(welcome.readUntil([](const QByteArray& got) { return got.contains("\r\n\r\n"); }),
+              "HTTP/1.1 100 Continue\r\n\r\n");
+    welcome.send(list);
+    EXPECT_TRUE(welcome.readUntil([](const QByteArray& got) { return got.contains("exact"); })
+                    .startsWith("HTTP/1.1 200 OK\r\n"));
+
+    RawConnection refused(server->port());
+    EXPECT_EQ(refused.statusLineFor(
+                  "POST /Parvik.html?T=FindList HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                  "Content-Length: 1000000\r\n\r\n"),
+              "HTTP/1.1 413 Payload Too Large");
 }
 
 TEST_F(CatalogueServer, ProductPageIsAGb2312DataSheet) {

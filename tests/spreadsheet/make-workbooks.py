@@ -86,7 +86,9 @@ open(os.path.join(folder, "text.xlsx"), "w").write("型号,数量\n6205,1\n")
 # Hostile: a part that inflates far beyond what it should; a million cells;
 # an entity that expands without end; rows and columns beyond any sheet;
 # a shared string that is not there.
-package("inflating.xlsx", dict(base, **{"xl/worksheets/list.xml": sheet(" " * (40 << 20))}))
+package("inflating.xlsx", dict(base, **{"xl/worksheets/list.xml": sheet(
+    ("<row/>" + " " * 1000) * 40_000)}))
+package("white.xlsx", dict(base, **{"xl/worksheets/list.xml": sheet(" " * (2 << 20))}))
 package("cells.xlsx", dict(base, **{"xl/worksheets/list.xml": sheet(
     ('<row>' + '<c><v>1</v></c>' * 1000 + '</row>') * 1000)}))
 laughs = ('<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY a "aaaaaaaaaa">'
@@ -102,3 +104,35 @@ package("no-string.xlsx", dict(base, **{"xl/worksheets/list.xml": sheet(
 package("no-sheet.xlsx", dict(base, **{"xl/workbook.xml": WORKBOOK.replace(
     '<sheets><sheet name="清单" sheetId="1" rel:id="rIdSheet"/><sheet name="其他" sheetId="2" rel:id="rIdOther"/></sheets>', '<sheets/>')}))
 package("broken-xml.xlsx", dict(base, **{"xl/worksheets/list.xml": '<worksheet><sheetData><row r="1">'}))
+
+# What a workbook may not cost: a cell far right on every row; one shared
+# string longer than any cell, in every row; a shared string filling rows.
+package("far-cells.xlsx", dict(base, **{"xl/worksheets/list.xml": sheet("".join(
+    f'<row r="{r}"><c r="XFD{r}" t="inlineStr"><is><t>6205</t></is></c></row>'
+    for r in range(1, 10_001)))}))
+package("long-shared.xlsx", dict(base, **{
+    "xl/sharedStrings.xml": SHARED.replace("<si><t>型号</t></si>", "<si><t>" + "6205 " * 8_000 + "</t></si>"),
+    "xl/worksheets/list.xml": sheet("".join(
+        f'<row r="{r}"><c r="A{r}" t="s"><v>0</v></c></row>' for r in range(1, 301)))}))
+package("wide-shared.xlsx", dict(base, **{
+    "xl/sharedStrings.xml": SHARED.replace("<si><t>型号</t></si>", "<si><t>" + "6205-2RS 深沟球轴承 " * 7 + "</t></si>"),
+    "xl/worksheets/list.xml": sheet(("<row>" + '<c t="s"><v>0</v></c>' * 16_384 + "</row>") * 100)}))
+
+# Catalogues that are not: products with a value in the sheet's last
+# column; products whose rows a shared string fills to the last column.
+def product(r, after=""):
+    cells = zip("ABCDEF", ["Korvin", "深沟球轴承", f"62{r:03}", "25", "52", "15"])
+    return (f'<row r="{r}">' + "".join(f'<c r="{c}{r}" t="inlineStr"><is><t>{v}</t></is></c>'
+                                       for c, v in cells) + after + "</row>")
+
+
+CATALOGUE_HEADER = ('<row r="1">' + "".join(
+    f'<c r="{c}1" t="inlineStr"><is><t>{name}</t></is></c>' for c, name in zip(
+        "ABCDEF", ["brand", "type", "designation", "bore", "outside_diameter", "width"])) + "</row>")
+package("catalogue-far-cells.xlsx", dict(base, **{"xl/worksheets/list.xml": sheet(
+    CATALOGUE_HEADER + "".join(product(r, f'<c r="XFD{r}" t="inlineStr"><is><t>x</t></is></c>')
+                               for r in range(2, 10_002)))}))
+package("catalogue-wide-shared.xlsx", dict(base, **{
+    "xl/sharedStrings.xml": SHARED.replace("<si><t>型号</t></si>", "<si><t>" + "6205-2RS 深沟球轴承 " * 7 + "</t></si>"),
+    "xl/worksheets/list.xml": sheet(CATALOGUE_HEADER + "".join(
+        product(r, '<c t="s"><v>0</v></c>' * 16_378) for r in range(2, 102)))}))

@@ -3,7 +3,9 @@
 #include "ChildProcess.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 ServerProcess::ServerProcess(const QStringList& arguments, int port,
                              const QStringList& environment) {
@@ -46,13 +48,35 @@ QByteArray ServerProcess::errorOutput(int waitMs) {
     return errors_;
 }
 
-ServerRun RunCatalogueServer(const QStringList& arguments) {
+namespace {
+
+ServerRun run(const QString& program, const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral(CATALOGUE_SERVER), arguments);
+    process.start(program, arguments);
     ServerRun run;
     if (process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit)
         run.exitCode = process.exitCode();
     run.output = process.readAllStandardOutput();
     run.errors = process.readAllStandardError();
     return run;
+}
+
+} // namespace
+
+ServerRun RunCatalogueServer(const QStringList& arguments) {
+    return run(QStringLiteral(CATALOGUE_SERVER), arguments);
+}
+
+ServerRun RunMeasuredCatalogueServer(const QStringList& arguments) {
+    QTemporaryDir dir;
+    const QString measured = dir.filePath(QStringLiteral("peak"));
+    ServerRun done =
+        run(QStringLiteral("/usr/bin/time"),
+            QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), measured,
+                        QStringLiteral(CATALOGUE_SERVER)}
+                + arguments);
+    QFile peak(measured);
+    if (peak.open(QIODevice::ReadOnly))
+        done.peakKiB = peak.readAll().trimmed().split('\n').last().toLongLong();
+    return done;
 }

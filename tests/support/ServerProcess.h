@@ -43,5 +43,8 @@ struct ServerRun {
     int exitCode = -1; // -1 when it crashed or did not end
     QByteArray output;
     QByteArray errors;
+    qint64 peakKiB = -1; // its resident memory at the most, when measured
 };
 ServerRun RunCatalogueServer(const QStringList& arguments);
+// The same, its memory measured by the system's time command.
+ServerRun RunMeasuredCatalogueServer(const QStringList& arguments);
