@@ -2,6 +2,7 @@
 
 #include <string>
 
+
 bool CsvReader::Next(Record& record) {
     if (at_ >= text_.size())
         return false;
@@ -11,22 +12,25 @@ bool CsvReader::Next(Record& record) {
     std::string field;
     bool quoted = false;    // inside quotes
     bool wasQuoted = false; // the field's quotes have closed
-    const auto fail = [&record](std::string why) {
+    static const std::string FieldTooLong =
+        "a field longer than " + std::to_string(MaxFieldBytes >> 10) + " KiB";
+    static const std::string TooManyFields = "more than " + std::to_string(MaxFields) + " fields";
+    const auto fail = [&record](const std::string& why) {
         if (record.error.empty())
-            record.error = std::move(why);
+            record.error = why;
     };
     // Keeps `c` unless the field or the record has grown beyond its limit.
     const auto keep = [&](char c) {
         if (field.size() < MaxFieldBytes)
             field += c;
         else
-            fail("a field longer than " + std::to_string(MaxFieldBytes >> 10) + " KiB");
+            fail(FieldTooLong);
     };
     const auto endField = [&] {
         if (record.fields.size() < MaxFields)
             record.fields.push_back(std::move(field));
         else
-            fail("more than " + std::to_string(MaxFields) + " fields");
+            fail(TooManyFields);
         field.clear();
     };
     while (at_ < text_.size()) {
