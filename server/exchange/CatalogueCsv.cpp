@@ -15,7 +15,8 @@
 
 namespace {
 
-enum Column {
+// With the pseudo-columns after ColumnCount (Unnamed, RowNumber, ...).
+enum Column : int {
     BrandColumn,
     TypeColumn,
     DesignationColumn,

@@ -492,11 +492,12 @@ public:
         std::vector<std::thread> running;
         for (const auto& loop : loops_)
             running.emplace_back([&loop] { runLogged(loop->context); });
-        auto listsBusy = asio::make_work_guard(*lists_);
+        std::optional listsBusy(asio::make_work_guard(*lists_));
         std::thread listing([this] { runLogged(*lists_); });
         runLogged(control_);
         for (std::thread& thread : running)
             thread.join();
+        listsBusy.reset();
         lists_->stop();
         listing.join();
         if (options_.log)

@@ -201,7 +201,7 @@ TEST(ListReader, AHostileFileIsRefusedSoonNamingTheLimitItPasses) {
             }
         });
         EXPECT_FALSE(soon.hasExpired()) << c.path.toStdString();
-        if (growth) {
+        if (growth && !UnderSanitizers) {
             EXPECT_LT(*growth, 64 * 1024) << c.path.toStdString() << ": KiB at the peak";
         }
     }

@@ -4,6 +4,7 @@
 #include "protocol/Service.h"
 #include "search/DelimitedText.h"
 #include "support/HttpFetch.h"
+#include "support/PeakMemory.h"
 #include "support/PostgresProcess.h"
 #include "support/PythonRun.h"
 #include "support/ServerProcess.h"
@@ -332,7 +333,9 @@ TEST(CatalogueImport, AHostileFileIsRefusedOnItsLinesAndCostsWhatIsKept) {
         EXPECT_EQ(run.exitCode, 1) << c.file.toStdString();
         EXPECT_TRUE(run.errors.contains(c.problem)) << run.errors.left(2000).toStdString();
         EXPECT_GT(run.peakKiB, 0) << c.file.toStdString();
-        EXPECT_LT(run.peakKiB, 200 * 1024) << c.file.toStdString() << ": KiB at the peak";
+        if (!UnderSanitizers) {
+            EXPECT_LT(run.peakKiB, 200 * 1024) << c.file.toStdString() << ": KiB at the peak";
+        }
     }
     EXPECT_EQ(exported(dir, store), before);
 }

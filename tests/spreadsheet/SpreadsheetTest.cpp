@@ -126,18 +126,19 @@ TEST_F(Workbooks, WhatARowHoldsIsAllItCostsWhateverTheSheetSpellsOut) {
         EXPECT_EQ(rows, c.rows) << c.file.toStdString();
         EXPECT_EQ(cells, c.cells) << c.file.toStdString();
         EXPECT_FALSE(soon.hasExpired()) << c.file.toStdString();
-        if (growth) {
+        if (growth && !UnderSanitizers) {
             EXPECT_LT(*growth, 64 * 1024) << c.file.toStdString() << ": KiB at the peak";
         }
     }
 }
 
 TEST_F(Workbooks, WrittenNumbersStayNumbersAndDesignationsStayText) {
-    const QByteArray bytes = Spreadsheet::XlsxBytes(
-        {u"询价单"_s,
-         {u"行"_s, u"型号"_s, u"内径d(mm)"_s, u"说明"_s},
-         {{u"1"_s, u"6205"_s, u"25"_s, u"两面密封"_s}, {u"2"_s, u"30205"_s, u"16.25"_s, QString()}},
-         {true, false, true, false}});
+    const QByteArray bytes =
+        Spreadsheet::XlsxBytes({.name = u"询价单"_s,
+                                .header = {u"行"_s, u"型号"_s, u"内径d(mm)"_s, u"说明"_s},
+                                .rows = {{u"1"_s, u"6205"_s, u"25"_s, u"两面密封"_s},
+                                         {u"2"_s, u"30205"_s, u"16.25"_s, QString()}},
+                                .numericColumns = {true, false, true, false}});
     EXPECT_EQ(padded(bytes),
               (std::vector<QStringList>{{u"行"_s, u"型号"_s, u"内径d(mm)"_s, u"说明"_s},
                                         {u"1"_s, u"6205"_s, u"25"_s, u"两面密封"_s},

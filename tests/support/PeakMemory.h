@@ -6,6 +6,13 @@
 #include <functional>
 #include <optional>
 
+// The sanitizers' own memory makes a process's peak say nothing of its code.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool UnderSanitizers = true;
+#else
+inline constexpr bool UnderSanitizers = false;
+#endif
+
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent.
 inline qint64 OwnMemoryKiB(const QString& field) {
     QFile status(QStringLiteral("/proc/self/status"));
