@@ -492,7 +492,7 @@ public:
         std::vector<std::thread> running;
         for (const auto& loop : loops_)
             running.emplace_back([&loop] { runLogged(loop->context); });
-        std::optional listsBusy(asio::make_work_guard(*lists_));
+        auto listsBusy = asio::make_work_guard(*lists_);
         std::thread listing([this] { runLogged(*lists_); });
         runLogged(control_);
         for (std::thread& thread : running)
