@@ -64,16 +64,39 @@ QStringList inquiry(int count) {
     return lines;
 }
 
-void BM_ListFoundAndShown(benchmark::State& state) {
+// The same designations as a customer writes them in a chat: numbered,
+// with quantities in their forms, brands and words around them, a greeting
+// first.
+QStringList chat(int count) {
+    const QString brands[] = {QStringLiteral("Korvin"), QStringLiteral("Sakuma"), QString()};
+    // The line's number, designation and quantity stand for {n}, {d}, {q}.
+    const QString forms[] = {QStringLiteral("{n}、{d} {q}个"), QStringLiteral("轴承{d} 数量:{q}"),
+                             QStringLiteral("{d}*{q}"), QStringLiteral("{d} {q}套 急用"),
+                             QStringLiteral("({n}) {d} {q}")};
+    QStringList lines = {QStringLiteral("您好，以下轴承请报价：")};
+    const QStringList designations = inquiry(count - 1);
+    for (qsizetype i = 0; i < designations.size(); ++i) {
+        const QString& brand = brands[i % std::size(brands)];
+        QString line = forms[i % std::size(forms)];
+        line.replace(QStringLiteral("{n}"), QString::number(i + 1))
+            .replace(QStringLiteral("{d}"), designations[i])
+            .replace(QStringLiteral("{q}"), QString::number(i % 9 + 1));
+        lines.append(brand.isEmpty() ? line : line + u' ' + brand);
+    }
+    return lines;
+}
+
+void BM_ListFoundAndShown(benchmark::State& state, QStringList (*written)(int)) {
     const QByteArray address = (service(), ListAddress());
-    const QString text = inquiry(int(state.range(0))).join(u'\n');
+    const QString text = written(int(state.range(0))).join(u'\n');
     ListTableModel model;
     QTableView view;
     view.setModel(&model);
     view.resize(890, 376);
     view.show();
+    const QStringList brands = {QStringLiteral("Korvin"), QStringLiteral("Sakuma")};
     for (auto _ : state) {
-        model.setLines(ListReader::Read(text, {}));
+        model.setLines(ListReader::Read(text, brands));
         const QString answer =
             HttpPost(address, (model.designationsToFind().join(u'\n') + u'\n').toUtf8(),
                      [](QObject*, const QString& message) {
@@ -86,11 +109,18 @@ void BM_ListFoundAndShown(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
     state.counters["rows"] = double(model.rowCount());
+    state.counters["found"] = double(model.counts().found);
 }
-BENCHMARK(BM_ListFoundAndShown)
+BENCHMARK_CAPTURE(BM_ListFoundAndShown, Pasted, inquiry)
     ->ArgName("lines")
     ->Arg(200)
     ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+BENCHMARK_CAPTURE(BM_ListFoundAndShown, Chat, chat)
+    ->ArgName("lines")
+    ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 

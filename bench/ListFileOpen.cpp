@@ -43,9 +43,8 @@ int main(int argc, char** argv) {
     try {
         const ListReader::File file = ListReader::ReadFile(QString::fromLocal8Bit(argv[1]));
         listBox.setPlainText(file.text);
-        const std::vector<ListLine> lines =
-            ListReader::Read(listBox.toPlainText(), {QStringLiteral("Korvin")});
-        outcome = QStringLiteral("%1 lines").arg(lines.size());
+        const ReadList list = ListReader::Read(listBox.toPlainText(), {QStringLiteral("Korvin")});
+        outcome = QStringLiteral("%1 lines").arg(list.lines.size());
     } catch (const ListReader::Error& error) {
         outcome = QStringLiteral("refused: ") + error.message();
     }

@@ -78,13 +78,15 @@ QString SearchTemplate();
 
 // How a product that a typed designation finds answers it, the best first:
 // its designation or its brand's designation reads as the one typed, its old
-// designation does, or the typed one is the beginning of one of them.
-enum class MatchGrade { Same, SameOld, Begins };
-inline constexpr int MatchGradeCount = 3;
+// designation does, it is the bearing typed without the clearance, tolerance
+// or like variant the catalogue does not list (a list's line only), or the
+// typed one is the beginning of one of its designations.
+enum class MatchGrade { Same, SameOld, Base, Begins };
+inline constexpr int MatchGradeCount = 4;
 
 // What a search result's Match column says of each grade, in grade order.
 inline constexpr QStringView MatchGradeTexts[MatchGradeCount] = {u"型号相同", u"旧型号相同",
-                                                                 u"开头相同"};
+                                                                 u"基本型号相同", u"开头相同"};
 
 // The columns of a search result, after the fixed one that numbers the rows.
 // A row without a product ID is a note, not a product. A search that asks
@@ -109,8 +111,9 @@ enum ResultColumn : int {
 // What a FindList request may hold, and how its lines are answered. Each
 // line is answered by itself: the products whose designation or old
 // designation reads as the line's, the first before the second, else those
-// whose designation begins with it, by the rule a search's designation
-// follows.
+// that do without the variant suffixes the catalogue does not list (a note
+// names them), else those whose designation begins with it, by the rule a
+// search's designation follows.
 namespace Lists {
 inline constexpr int MaxLines = 2000;
 inline constexpr qsizetype MaxBodyBytes = 256 * 1024;
@@ -122,7 +125,7 @@ inline constexpr int MaxProductsPerLine = 50;
 // A list's answer holds at most these; the lines after have a note.
 inline constexpr int MaxProductsPerList = 20'000;
 // How a found product answers its line, a word for each grade.
-inline constexpr QStringView GradeWords[MatchGradeCount] = {u"exact", u"old", u"begins"};
+inline constexpr QStringView GradeWords[MatchGradeCount] = {u"exact", u"old", u"base", u"begins"};
 inline constexpr QStringView GradeWord(MatchGrade grade) {
     return GradeWords[int(grade)];
 }
@@ -136,6 +139,7 @@ enum ListColumn : int {
     ListMatch, // a Lists::GradeWord
     ListProductId,
     ListDesignation,
+    ListBrandDesignation,
     ListBrand,
     ListType,
     ListBore,

@@ -136,10 +136,11 @@ int importFile(CatalogueDatabase& store, const QString& path) {
     return 0;
 }
 
-// The built-in suffix table with a file's over it; a file that cannot be
-// read, or has bad lines, ends the program with exit code 2.
-SuffixTable suffixTable(const QString& path) {
-    SuffixTable table = SuffixTable::BuiltIn();
+// A built-in table of spellings (suffixes, series) with a file's over it; a
+// file that cannot be read, or has bad lines, ends the program with exit
+// code 2.
+template <typename Table>
+Table tableOver(Table table, const QString& path) {
     if (path.isEmpty())
         return table;
     QFile file(path);
@@ -219,6 +220,11 @@ int main(int argc, char** argv) {
                         "table: a suffix a line, its spellings separated by spaces (see "
                         "docs/deploy.md)."),
          QStringLiteral("file")},
+        {QStringLiteral("series"),
+         QStringLiteral("Read bearing series as a file spells them, over the built-in table "
+                        "(68 for 618, 69 for 619): a series a line, then its spellings (see "
+                        "docs/deploy.md)."),
+         QStringLiteral("file")},
         {QStringLiteral("answer-cache-mib"),
          QStringLiteral("Keep up to N MiB of whole answers to searches and data sheets, "
                         "dropped with their catalogue (default 64; 0 keeps none)."),
@@ -236,7 +242,9 @@ int main(int argc, char** argv) {
     const int cacheMiB = numberOption(parser, QStringLiteral("answer-cache-mib"), 64, 0, 65536);
     const std::string host = parser.value(QStringLiteral("host")).toStdString();
     const ServiceOptions options{
-        maxRows, DesignationRule(suffixTable(parser.value(QStringLiteral("suffixes"))))};
+        maxRows,
+        DesignationRule(tableOver(SuffixTable::BuiltIn(), parser.value(QStringLiteral("suffixes"))),
+                        tableOver(SeriesTable::BuiltIn(), parser.value(QStringLiteral("series"))))};
     const bool importing = parser.isSet(QStringLiteral("import"));
     const bool exporting = parser.isSet(QStringLiteral("export"));
     const bool stored = parser.isSet(QStringLiteral("db"));

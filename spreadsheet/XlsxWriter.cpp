@@ -50,8 +50,12 @@ QByteArray XlsxBytes(const SheetTable& table) {
         return worksheet_write_string(sheet, row, column, utf8.constData(), format);
     };
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    for (qsizetype line = 0; line < table.titleLines.size() && !error; ++line)
+        error = text(lxw_row_t(line), 0, table.titleLines[line], bold);
+    // The header after the title and a blank row.
+    const auto headerRow = lxw_row_t(table.titleLines.isEmpty() ? 0 : table.titleLines.size() + 1);
     for (qsizetype column = 0; column < table.header.size() && !error; ++column)
-        error = text(0, lxw_col_t(column), table.header[column], bold);
+        error = text(headerRow, lxw_col_t(column), table.header[column], bold);
     for (qsizetype row = 0; row < table.rows.size() && !error; ++row) {
         const QStringList& cells = table.rows[row];
         for (qsizetype column = 0; column < cells.size() && !error; ++column) {
@@ -61,13 +65,13 @@ QByteArray XlsxBytes(const SheetTable& table) {
                                  && table.numericColumns[std::size_t(column)];
             const std::optional<double> number =
                 numeric ? decimalNumber(cells[column]) : std::nullopt;
-            error = number ? worksheet_write_number(sheet, lxw_row_t(row + 1), lxw_col_t(column),
-                                                    *number, nullptr)
-                           : text(lxw_row_t(row + 1), lxw_col_t(column), cells[column], nullptr);
+            const auto at = lxw_row_t(headerRow + 1 + lxw_row_t(row));
+            error = number ? worksheet_write_number(sheet, at, lxw_col_t(column), *number, nullptr)
+                           : text(at, lxw_col_t(column), cells[column], nullptr);
         }
     }
     if (sheet && !table.header.isEmpty())
-        worksheet_freeze_panes(sheet, 1, 0);
+        worksheet_freeze_panes(sheet, headerRow + 1, 0);
     const lxw_error closed = workbook_close(workbook);
     check(error);
     check(closed);

@@ -12,7 +12,8 @@ namespace Spreadsheet {
 
 struct SheetTable {
     QString name;                     // the sheet's tab
-    QStringList header;               // the first row, in bold, frozen
+    QStringList titleLines = {};      // above the header, in bold, a blank row after them
+    QStringList header;               // the header row, in bold, frozen with what is above
     QList<QStringList> rows;          // the rows below it
     std::vector<bool> numericColumns; // by column: a cell that reads as a number is one
 };

@@ -276,6 +276,20 @@ CatalogueIndex::Found CatalogueIndex::lineMatches(QStringView designation, int l
     // costs what one that names a bearing does.
     const auto most = std::size_t(std::max(limit, 0));
     Designated designated = readAs(Protocol::DesignationKind::Any, keys, most);
+    if (designated.empty()) {
+        // The bearing without a clearance or tolerance the catalogue lacks.
+        if (const DesignationRule::Base base = rule_.ReadBase(designation); base.keys.count > 0) {
+            Designated asBase = readAs(Protocol::DesignationKind::Any, base.keys, most);
+            Positions& basic = designated.byGrade[int(Grade::Base)];
+            for (const Grade grade : {Grade::Same, Grade::SameOld}) {
+                const Positions& same = asBase.byGrade[int(grade)];
+                basic.insert(basic.end(), same.begin(), same.end());
+            }
+            std::sort(basic.begin(), basic.end());
+            if (!basic.empty())
+                found.unlisted = base.variants;
+        }
+    }
     if (designated.empty())
         addBegun(Protocol::DesignationKind::Any, designation, keys, designated, most);
     for (int grade = 0; grade < Protocol::MatchGradeCount; ++grade) {

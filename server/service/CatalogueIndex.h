@@ -48,6 +48,8 @@ public:
         Positions positions;
         bool graded = false;       // a designation was asked for
         std::vector<Grade> grades; // when graded, one a position
+        // The variant suffixes that the products of grade Base lack.
+        QStringList unlisted;
     };
 
     const std::vector<Brand>& brands() const { return brands_; }
@@ -58,10 +60,11 @@ public:
     Found search(const SearchFilter& filter, int limit) const;
     // The products a list's line finds: those whose designation, old or
     // brand designation reads as `designation` by the designation rule, by
-    // grade, else those that a search for it in any designation finds; at
-    // most `limit`, found without gathering more. Where more begin with it,
-    // those listed are the first of each designation field's order, not of
-    // the result's.
+    // grade, else those that do without its variant suffixes (grade Base),
+    // else those that a search for it in any designation finds; at most
+    // `limit`, found without gathering more. Where more begin with it, those
+    // listed are the first of each designation field's order, not of the
+    // result's.
     Found lineMatches(QStringView designation, int limit) const;
     std::optional<ProductRecord> product(qint64 id) const;
     // The same bearing under the catalogue's other brands: the products of

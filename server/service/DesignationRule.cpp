@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,7 +44,15 @@ constexpr struct {
     {u"P6", true},
     {u"P5", true},
     {u"P4", true},
+    // lubrication groove and holes in the outer ring
+    {u"W33", true},
 };
+
+// The series and their everyday spellings.
+constexpr const char16_t* BuiltInSeries[] = {u"618 68", u"619 69"};
+constexpr std::size_t MaxSeriesSpelling = 4;
+// What follows a series in a basic number.
+constexpr std::size_t BoreCodeDigits = 2;
 
 constexpr std::size_t MaxSpelling = 12;
 
@@ -148,6 +157,38 @@ void appendUtf8(std::u16string_view text, std::string& out) {
 
 } // namespace
 
+namespace {
+
+// Goes through a file of spellings a line: `line` gets each line's number
+// and spellings; "@replace" before the first runs `replace`, `what` naming
+// the file's lines in the message when it comes later. Comments, blank
+// lines and bad directives are dealt with here.
+void forEachLine(QByteArrayView file, std::vector<SuffixTable::Problem>& problems,
+                 const QString& what, const std::function<void()>& replace,
+                 const std::function<void(qsizetype, const QStringList&)>& line) {
+    static const QRegularExpression between(QStringLiteral("[\\s,]+"));
+    bool anyLine = false;
+    const QStringList fileLines = QString::fromUtf8(file).split(u'\n');
+    for (qsizetype number = 1; number <= fileLines.size(); ++number) {
+        const QString content = fileLines[number - 1].section(u'#', 0, 0).trimmed();
+        if (content.isEmpty())
+            continue;
+        if (content.startsWith(u'@')) {
+            if (content.compare(u"@replace", Qt::CaseInsensitive) != 0)
+                problems.push_back({number, u"unknown directive "_s + quoted(content)});
+            else if (anyLine)
+                problems.push_back({number, u"@replace comes before the first "_s + what});
+            else
+                replace();
+            continue;
+        }
+        anyLine = true;
+        line(number, content.split(between, Qt::SkipEmptyParts));
+    }
+}
+
+} // namespace
+
 SuffixTable SuffixTable::BuiltIn() {
     SuffixTable table;
     for (const auto& [spellings, anywhere] : BuiltInSuffixes) {
@@ -162,7 +203,6 @@ SuffixTable SuffixTable::BuiltIn() {
 }
 
 std::vector<SuffixTable::Problem> SuffixTable::Read(QByteArrayView file) {
-    static const QRegularExpression between(QStringLiteral("[\\s,]+"));
     std::vector<Problem> problems;
     std::vector<Line> lines = lines_;
     LineOf lineOf;
@@ -171,39 +211,27 @@ std::vector<SuffixTable::Problem> SuffixTable::Read(QByteArrayView file) {
             lineOf.emplace(spelling, line);
     }
     std::map<std::u16string, qsizetype> listedOn; // spelling, file line
-    bool anySuffix = false;
-    const QStringList fileLines = QString::fromUtf8(file).split(u'\n');
-    for (qsizetype number = 1; number <= fileLines.size(); ++number) {
-        const QString content = fileLines[number - 1].section(u'#', 0, 0).trimmed();
-        if (content.isEmpty())
-            continue;
-        if (content.startsWith(u'@')) {
-            if (content.compare(u"@replace", Qt::CaseInsensitive) != 0)
-                problems.push_back({number, u"unknown directive "_s + quoted(content)});
-            else if (anySuffix)
-                problems.push_back({number, u"@replace comes before the first suffix"_s});
-            else {
-                lines.clear();
-                lineOf.clear();
+    const auto replace = [&] {
+        lines.clear();
+        lineOf.clear();
+    };
+    forEachLine(
+        file, problems, u"suffix"_s, replace, [&](qsizetype number, const QStringList& spellings) {
+            Line suffix;
+            for (const QString& spelling : spellings) {
+                const std::u16string lower = lowered(spelling);
+                if (const QString wrong = whyNoSpelling(lower); !wrong.isEmpty())
+                    problems.push_back({number, quoted(spelling) + wrong});
+                else if (const auto [at, added] = listedOn.emplace(lower, number); !added)
+                    problems.push_back(
+                        {number,
+                         quoted(spelling) + u" is listed on line %1 already"_s.arg(at->second)});
+                else
+                    suffix.spellings.push_back(lower);
             }
-            continue;
-        }
-        anySuffix = true;
-        Line suffix;
-        for (const QString& spelling : content.split(between, Qt::SkipEmptyParts)) {
-            const std::u16string lower = lowered(spelling);
-            if (const QString wrong = whyNoSpelling(lower); !wrong.isEmpty())
-                problems.push_back({number, quoted(spelling) + wrong});
-            else if (const auto [at, added] = listedOn.emplace(lower, number); !added)
-                problems.push_back(
-                    {number,
-                     quoted(spelling) + u" is listed on line %1 already"_s.arg(at->second)});
-            else
-                suffix.spellings.push_back(lower);
-        }
-        if (const QString wrong = add(std::move(suffix), lines, lineOf); !wrong.isEmpty())
-            problems.push_back({number, wrong});
-    }
+            if (const QString wrong = add(std::move(suffix), lines, lineOf); !wrong.isEmpty())
+                problems.push_back({number, wrong});
+        });
     if (problems.empty()) {
         lines_ = std::move(lines);
         orderSpellings();
@@ -267,7 +295,77 @@ const SuffixTable::Suffix* SuffixTable::LongestAt(std::u16string_view text) cons
     return nullptr;
 }
 
+SeriesTable SeriesTable::BuiltIn() {
+    SeriesTable table;
+    for (const char16_t* line : BuiltInSeries) {
+        std::vector<std::u16string>& series = table.lines_.emplace_back();
+        for (const QStringView spelling : QStringView(line).split(u' '))
+            series.push_back(lowered(spelling));
+    }
+    for (std::size_t line = 0; line < table.lines_.size(); ++line) {
+        for (std::size_t i = 1; i < table.lines_[line].size(); ++i)
+            table.lineOf_.emplace(table.lines_[line][i], line);
+    }
+    return table;
+}
+
+std::vector<SuffixTable::Problem> SeriesTable::Read(QByteArrayView file) {
+    std::vector<SuffixTable::Problem> problems;
+    std::vector<std::vector<std::u16string>> lines = lines_;
+    std::unordered_map<std::u16string, std::size_t> lineOf = lineOf_;
+    const auto replace = [&] {
+        lines.clear();
+        lineOf.clear();
+    };
+    forEachLine(
+        file, problems, u"series"_s, replace, [&](qsizetype number, const QStringList& spellings) {
+            if (spellings.size() < 2) {
+                problems.push_back({number, u"a series needs at least one spelling after it"_s});
+                return;
+            }
+            std::vector<std::u16string> series;
+            for (const QString& spelling : spellings) {
+                const std::u16string digits = lowered(spelling);
+                if (digits.size() > MaxSeriesSpelling
+                    || !std::all_of(digits.begin(), digits.end(), isDigit))
+                    problems.push_back(
+                        {number, quoted(spelling) + u": a series is one to four digits"_s});
+                else
+                    series.push_back(digits);
+            }
+            for (std::size_t i = 1; i < series.size(); ++i) {
+                if (!lineOf.emplace(series[i], lines.size()).second)
+                    problems.push_back(
+                        {number, quoted(QStringView(series[i].data(), qsizetype(series[i].size())))
+                                     + u" spells a series already"_s});
+            }
+            lines.push_back(std::move(series));
+        });
+    if (problems.empty()) {
+        lines_ = std::move(lines);
+        lineOf_ = std::move(lineOf);
+    }
+    return problems;
+}
+
+std::u16string_view SeriesTable::SeriesOf(std::u16string_view digits) const {
+    const auto found = lineOf_.find(std::u16string(digits));
+    return found == lineOf_.end() ? std::u16string_view() : lines_[found->second].front();
+}
+
 void DesignationRule::Read(QStringView designation, Keys& keys) const {
+    read(designation, keys, nullptr);
+}
+
+DesignationRule::Base DesignationRule::ReadBase(QStringView designation) const {
+    Base base;
+    read(designation, base.keys, &base.variants);
+    if (base.variants.isEmpty())
+        base.keys.count = 0;
+    return base;
+}
+
+void DesignationRule::read(QStringView designation, Keys& keys, QStringList* variants) const {
     // Chinese words beside a designation ("轴承") are no part of it; a text
     // of nothing else is read as it stands.
     const bool hanSeparates = std::any_of(designation.begin(), designation.end(), [](QChar c) {
@@ -316,17 +414,18 @@ void DesignationRule::Read(QStringView designation, Keys& keys) const {
     }
 
     keys.count = 0;
-    const auto add = [&](std::size_t basicEnd) {
-        keys.endsWithSuffix[keys.count] = writeKey(compact, basicEnd, keys.key[keys.count]);
-        ++keys.count;
-    };
     const std::u16string_view text = compact;
     const auto first = std::find_if(text.begin(), text.end(), isDigit);
+    const std::size_t start = std::size_t(first - text.begin());
+    const auto add = [&](std::size_t basicEnd) {
+        keys.endsWithSuffix[keys.count] =
+            writeKey(compact, start, basicEnd, keys.key[keys.count], variants);
+        ++keys.count;
+    };
     if (first == text.end()) {
         add(text.size());
         return;
     }
-    const std::size_t start = std::size_t(first - text.begin());
     std::size_t end = start + 1;
     while (end < text.size() && (isDigit(text[end]) || text[end] == u'/') && !separated[end])
         ++end;
@@ -360,10 +459,23 @@ bool DesignationRule::suffixAfterSlash(QStringView rest) const {
     return found && isDigit(found->spelling.front());
 }
 
-bool DesignationRule::writeKey(std::u16string_view compact, std::size_t basicEnd,
-                               std::string& key) const {
+bool DesignationRule::writeKey(std::u16string_view compact, std::size_t digits,
+                               std::size_t basicEnd, std::string& key,
+                               QStringList* variants) const {
     key.clear();
-    appendUtf8(compact.substr(0, basicEnd), key);
+    // A series spelt as people say it, before its bore code.
+    const std::u16string_view series =
+        digits + BoreCodeDigits < basicEnd
+                && basicEnd - digits <= MaxSeriesSpelling + BoreCodeDigits
+            ? series_.SeriesOf(compact.substr(digits, basicEnd - BoreCodeDigits - digits))
+            : std::u16string_view();
+    if (series.empty()) {
+        appendUtf8(compact.substr(0, basicEnd), key);
+    } else {
+        appendUtf8(compact.substr(0, digits), key);
+        appendUtf8(series, key);
+        appendUtf8(compact.substr(basicEnd - BoreCodeDigits, BoreCodeDigits), key);
+    }
     std::u16string_view suffix = compact.substr(basicEnd);
     bool endsWithSuffix = false;
     // Clearance and tolerance go after the suffixes written beside them,
@@ -376,6 +488,12 @@ bool DesignationRule::writeKey(std::u16string_view compact, std::size_t basicEnd
                              return a->movedTo < b->movedTo;
                          });
         for (const SuffixTable::Suffix* last : moved) {
+            if (variants) {
+                const QString variant = upper(last->readAs);
+                if (!variants->contains(variant))
+                    variants->append(variant);
+                continue;
+            }
             key += SuffixMark;
             appendUtf8(last->readAs, key);
             endsWithSuffix = true;
@@ -385,20 +503,23 @@ bool DesignationRule::writeKey(std::u16string_view compact, std::size_t basicEnd
     bool inWord = false; // within letters that no spelling began
     bool inPart = false; // within characters that no spelling read
     while (!suffix.empty()) {
-        if (!(inWord && isLetter(suffix.front()))) {
-            if (const SuffixTable::Suffix* found = suffixes_.LongestAt(suffix)) {
-                suffix.remove_prefix(found->spelling.size());
-                inWord = false;
-                inPart = false;
-                if (found->movedTo != 0) {
-                    moved.push_back(found);
-                    continue;
-                }
-                key += SuffixMark;
-                appendUtf8(found->readAs, key);
-                endsWithSuffix = true;
+        // Within a word only a variant is read ("CAW33" is CA and W33), so
+        // that no seal is read in a word of letters ("HV").
+        const SuffixTable::Suffix* found = suffixes_.LongestAt(suffix);
+        if (found && inWord && isLetter(suffix.front()) && found->movedTo == 0)
+            found = nullptr;
+        if (found) {
+            suffix.remove_prefix(found->spelling.size());
+            inWord = false;
+            inPart = false;
+            if (found->movedTo != 0) {
+                moved.push_back(found);
                 continue;
             }
+            key += SuffixMark;
+            appendUtf8(found->readAs, key);
+            endsWithSuffix = true;
+            continue;
         }
         if (!inPart) {
             writeMoved();

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -12,8 +13,9 @@
 
 // The makers' spellings of designation suffixes: a line per suffix, each
 // with the spellings that mean it ("2RS", "2RS1", "LLU", "DD", ...) and the
-// one they are all read as, the first. Clearance and tolerance classes may
-// stand anywhere among the suffixes written beside them ("6205 C3 2RS" is
+// one they are all read as, the first. Clearance and tolerance classes, and
+// such variants of a bearing as a lubrication groove (W33), may stand
+// anywhere among the suffixes written beside them ("6205 C3 2RS" is
 // "6205-2RS/C3"): they are read after those, in the table's order.
 class SuffixTable {
 public:
@@ -53,7 +55,7 @@ public:
 private:
     struct Line {
         std::vector<std::u16string> spellings; // the first is what they mean
-        bool anywhere = false;                 // clearance, tolerance
+        bool anywhere = false;                 // a variant: clearance, tolerance, ...
         bool operator==(const Line&) const = default;
     };
     struct SpellingHash {
@@ -79,13 +81,38 @@ private:
     std::size_t longest_ = 0;
 };
 
+// The everyday spellings of bearing series: a line per series, the series
+// first, then the spellings that mean it ("618 68": 6800 is 61800). A basic
+// number that is a spelling and a two-digit bore code is read as the series
+// and that code. Read from a file of the suffix file's form.
+class SeriesTable {
+public:
+    // 68 and 69 for 618 and 619.
+    static SeriesTable BuiltIn();
+
+    // Reads a file over this table, as SuffixTable::Read does: spellings of
+    // one to four digits, each line a series and at least one spelling.
+    std::vector<SuffixTable::Problem> Read(QByteArrayView file);
+
+    // The series `digits` spell; empty when they spell none.
+    std::u16string_view SeriesOf(std::u16string_view digits) const;
+
+    bool operator==(const SeriesTable& other) const { return lines_ == other.lines_; }
+
+private:
+    std::vector<std::vector<std::u16string>> lines_; // the series first
+    // Each everyday spelling with its line.
+    std::unordered_map<std::u16string, std::size_t> lineOf_;
+};
+
 // How the service reads a designation, typed or as a catalogue lists it, so
 // that the spellings buyers write find the same bearings: ASCII letter case
 // and full-width forms are taken as one; spaces, hyphens, dots, underscores
 // and brackets are ignored, and so are Chinese words beside a designation
 // ("6205-2RS轴承"); a slash is ignored but between two digits ("60/22" stays
 // apart from "6022", while "6205/2RS" is "6205-2RS"); the suffixes after the
-// basic number are read by the suffix table ("6205ZZ" is "6205-2Z").
+// basic number are read by the suffix table ("6205ZZ" is "6205-2Z"), and a
+// series by its everyday spellings ("6900ZZ" is "61900-2Z").
 //
 // A designation becomes a key, or two where it reads two ways ("62052RU":
 // 6205 with 2RU, or 62052 with RU): the basic number, then each suffix
@@ -119,16 +146,25 @@ public:
 
     DesignationRule()
         : DesignationRule(SuffixTable::BuiltIn()) {}
-    explicit DesignationRule(SuffixTable suffixes)
-        : suffixes_(std::move(suffixes)) {}
+    explicit DesignationRule(SuffixTable suffixes, SeriesTable series = SeriesTable::BuiltIn())
+        : suffixes_(std::move(suffixes))
+        , series_(std::move(series)) {}
 
     // `keys` is reused, so that reading many designations allocates little.
     void Read(QStringView designation, Keys& keys) const;
     Keys Read(QStringView designation) const {
         Keys keys;
-        Read(designation, keys);
+        read(designation, keys, nullptr);
         return keys;
     }
+    // The keys of the bearing without its variant suffixes ("6312-2RS" of
+    // "6312-2RS/C3"), and those suffixes in upper case; no keys where it has
+    // none.
+    struct Base {
+        Keys keys;
+        QStringList variants;
+    };
+    Base ReadBase(QStringView designation) const;
 
     // Whether the typed key `typed` begins the listed key `listed`.
     static bool Begins(std::string_view typed, bool endsWithSuffix, std::string_view listed) {
@@ -138,12 +174,17 @@ public:
     }
 
 private:
-    // A basic number and the suffixes after it as one key; whether it ends
-    // with a whole suffix.
-    bool writeKey(std::u16string_view compact, std::size_t basicEnd, std::string& key) const;
+    // Reads `designation` into `keys`; with `variants`, leaves variant
+    // suffixes out and gathers them there.
+    void read(QStringView designation, Keys& keys, QStringList* variants) const;
+    // A basic number, its digits from `digits` to `basicEnd`, and the
+    // suffixes after it as one key; whether it ends with a whole suffix.
+    bool writeKey(std::u16string_view compact, std::size_t digits, std::size_t basicEnd,
+                  std::string& key, QStringList* variants) const;
     // Whether a slash before `rest` stands before a suffix ("6205/2RS")
     // rather than within a bore code ("60/22").
     bool suffixAfterSlash(QStringView rest) const;
 
     SuffixTable suffixes_;
+    SeriesTable series_;
 };

@@ -13,12 +13,20 @@ namespace {
 
 using namespace Protocol;
 
-const QString Headers[ListColumnCount] = {
-    QStringLiteral("行"),        QStringLiteral("匹配"),      QStringLiteral("产品编号"),
-    QStringLiteral("型号"),      QStringLiteral("品牌"),      QStringLiteral("类型"),
-    QStringLiteral("内径d(mm)"), QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"),
-    QStringLiteral("C(kN)"),     QStringLiteral("C0(kN)"),    QStringLiteral("极限转速(r/min)"),
-    QStringLiteral("说明")};
+const QString Headers[ListColumnCount] = {QStringLiteral("行"),
+                                          QStringLiteral("匹配"),
+                                          QStringLiteral("产品编号"),
+                                          QStringLiteral("型号"),
+                                          QStringLiteral("品牌型号"),
+                                          QStringLiteral("品牌"),
+                                          QStringLiteral("类型"),
+                                          QStringLiteral("内径d(mm)"),
+                                          QStringLiteral("外径D(mm)"),
+                                          QStringLiteral("宽度B(mm)"),
+                                          QStringLiteral("C(kN)"),
+                                          QStringLiteral("C0(kN)"),
+                                          QStringLiteral("极限转速(r/min)"),
+                                          QStringLiteral("说明")};
 
 // A measure, or nothing where the catalogue has none.
 QString measure(double value) {
@@ -69,6 +77,7 @@ QByteArray Body(const CatalogueIndex& index, const QStringList& designations) {
             cells[ListMatch] = Lists::GradeWord(found.grades[p]).toString();
             cells[ListProductId] = QString::number(product.id);
             cells[ListDesignation] = product.designation;
+            cells[ListBrandDesignation] = product.brandDesignation;
             cells[ListBrand] = record.brandName;
             cells[ListType] = record.typeName;
             cells[ListBore] = measure(product.d);
@@ -81,8 +90,13 @@ QByteArray Body(const CatalogueIndex& index, const QStringList& designations) {
             rows.emplace_back(line, std::move(cells));
             ++listed;
         }
+        QStringList notes;
+        if (!found.unlisted.isEmpty())
+            notes << QStringLiteral("%1 未列出，请另询").arg(found.unlisted.join(u' '));
         if (cut)
-            note(line, QStringLiteral("仅列出前 %1 个产品；写出完整型号可缩小范围").arg(room));
+            notes << QStringLiteral("仅列出前 %1 个产品；写出完整型号可缩小范围").arg(room);
+        if (!notes.isEmpty())
+            note(line, notes.join(QStringLiteral("；")));
     }
 
     GridTable table;

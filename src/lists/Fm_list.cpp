@@ -35,6 +35,12 @@ QStringList brandNames(const Catalogue& catalogue) {
     return names;
 }
 
+// An inquiry's sixteen columns lie across an A4 sheet.
+QPageLayout inquiryLayout() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
+                       QPageLayout::Millimeter);
+}
+
 QFont printFont(double points) {
     QFont font = QGuiApplication::font();
     font.setPointSizeF(points);
@@ -64,6 +70,11 @@ TFrameList::TFrameList(Catalogue catalogue, QWidget* owner)
             Q_EMIT ShowDetailsRequested();
     });
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { showSummary(); });
+    // The summary names a file only while the box holds what was read of it.
+    connect(txList, &QPlainTextEdit::textChanged, this, [this] {
+        if (!puttingFile_)
+            fileNote_.clear();
+    });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         ListGrid->resizeColumnsToContents();
         showSummary();
@@ -84,7 +95,7 @@ void TFrameList::Print() {
     try {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(QStringLiteral("询价单"));
-        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageLayout(inquiryLayout());
         QPrintDialog dialog(&printer, this);
         if (Modality::Exec(dialog) != QDialog::Accepted)
             return;
@@ -92,6 +103,10 @@ void TFrameList::Print() {
     } catch (const std::exception& error) {
         ShowError(error);
     }
+}
+
+void TFrameList::PreparePreview(QPrinter& printer) const {
+    printer.setPageLayout(inquiryLayout());
 }
 
 void TFrameList::PrintPreview(QPrinter& printer) {
@@ -109,24 +124,37 @@ QList<Export::Format> TFrameList::ExportFormats() const {
 void TFrameList::ExportTo(const QString& path, Export::Format format) {
     try {
         QList<QStringList> rows;
-        for (std::size_t entry = 0; entry < model_.entries().size(); ++entry)
-            rows.append(model_.inquiryRow(entry));
+        for (std::size_t entry = 0; entry < model_.entries().size(); ++entry) {
+            if (!model_.entries()[entry].line.notADesignation)
+                rows.append(model_.inquiryRow(entry));
+        }
+        const QStringList title = inquiryTitle();
         switch (format) {
-        case Export::Format::Csv:
-            rows.prepend(ListTableModel::InquiryHeader());
-            Export::WriteFile(path, DelimitedText::Csv(rows));
+        case Export::Format::Csv: {
+            QList<QStringList> written;
+            for (const QString& line : title)
+                written.append({line});
+            written.append(QStringList());
+            written.append(ListTableModel::InquiryHeader());
+            written += rows;
+            Export::WriteFile(path, DelimitedText::Csv(written));
             return;
+        }
         case Export::Format::Xlsx:
-            Export::WriteFile(path, Spreadsheet::XlsxBytes(
-                                        {QStringLiteral("询价单"), ListTableModel::InquiryHeader(),
-                                         rows, ListTableModel::InquiryNumericColumns()}));
+            Export::WriteFile(path,
+                              Spreadsheet::XlsxBytes(
+                                  {.name = QStringLiteral("询价单"),
+                                   .titleLines = title,
+                                   .header = ListTableModel::InquiryHeader(),
+                                   .rows = rows,
+                                   .numericColumns = ListTableModel::InquiryNumericColumns()}));
             return;
         case Export::Format::Pdf:
             Export::WriteWith(path, [&](QIODevice& file) {
                 QPdfWriter writer(&file);
                 writer.setCreator(QStringLiteral("Veszta"));
                 writer.setTitle(QStringLiteral("询价单"));
-                writer.setPageSize(QPageSize(QPageSize::A4));
+                writer.setPageLayout(inquiryLayout());
                 TablePrintout::Print(inquiryDocument(), writer, QDateTime::currentDateTime());
             });
             return;
@@ -165,10 +193,20 @@ QString TFrameList::Description() const {
     return QStringLiteral("清单：%1 行，找到 %2 行").arg(counts.lines).arg(counts.found);
 }
 
+QStringList TFrameList::inquiryTitle() const {
+    QStringList title = model_.title();
+    if (title.isEmpty())
+        title.append(QStringLiteral("询价单"));
+    title.append(QDate::currentDate().toString(QStringLiteral("yyyy年M月d日")));
+    return title;
+}
+
 TFrameList::Inquiry TFrameList::InquiryLines() const {
     Inquiry inquiry;
     for (std::size_t entry = 0; entry < model_.entries().size(); ++entry) {
         const ListTableModel::Entry& e = model_.entries()[entry];
+        if (e.line.notADesignation)
+            continue;
         QStringList row = model_.inquiryRow(entry);
         if (e.products.empty())
             inquiry.apart.append({row[0], e.line.text, row[2], row.constLast()});
@@ -181,8 +219,8 @@ TFrameList::Inquiry TFrameList::InquiryLines() const {
 TablePrintout::Document TFrameList::inquiryDocument() const {
     const Inquiry inquiry = InquiryLines();
     TablePrintout::Document document;
-    document.titleLines = {QStringLiteral("询价单"),
-                           QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"))};
+    document.titleLines = inquiryTitle();
+    document.orientation = QPageLayout::Landscape;
     document.titleFont = printFont(14);
     document.cellFont = printFont(8);
     document.headerFont = printFont(8);
@@ -269,7 +307,9 @@ void TFrameList::fileRead(const QString& path, const FileRead& read) {
         return;
     }
     const ListReader::File& file = std::get<ListReader::File>(read);
+    puttingFile_ = true;
     txList->setPlainText(file.text);
+    puttingFile_ = false;
     fileNote_ = QFileInfo(path).fileName();
     if (!file.encoding.isEmpty())
         fileNote_ += QStringLiteral("（") + file.encoding + QStringLiteral("）");
@@ -289,7 +329,12 @@ void TFrameList::showSummary() {
                    .arg(counts.notFound);
     if (counts.unreadable > 0)
         summary += QStringLiteral("，无法读取 %1 行").arg(counts.unreadable);
-    summary += QStringLiteral("；已选定 %1 行。").arg(counts.chosen);
+    summary += QStringLiteral("；已选定 %1 行").arg(counts.chosen);
+    if (counts.notDesignations > 0)
+        summary += QStringLiteral("；另有 %1 行不是型号").arg(counts.notDesignations);
+    if (model_.withoutQuantity())
+        summary += QStringLiteral("；清单没有数量列");
+    summary += u'。';
     lbSummary->setText(summary);
 }
 

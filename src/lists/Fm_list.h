@@ -28,6 +28,8 @@ public:
     Readiness PrintReadiness() const override;
     // The print dialog, then the inquiry.
     void Print() override;
+    // Across an A4 sheet: an inquiry has sixteen columns.
+    void PreparePreview(QPrinter& printer) const override;
     void PrintPreview(QPrinter& printer) override;
     QList<Export::Format> ExportFormats() const override;
     void ExportTo(const QString& path, Export::Format format) override;
@@ -71,12 +73,15 @@ private:
     using FileRead = std::variant<ListReader::File, QString>;
     void fileRead(const QString& path, const FileRead& read);
     void showSummary();
+    // The inquiry's title block: the sheet's title, or 询价单, and the date.
+    QStringList inquiryTitle() const;
     TablePrintout::Document inquiryDocument() const;
     void printOn(QPrinter& printer);
 
     const Catalogue catalogue_;
     ListTableModel model_;
     QString fileNote_;
+    bool puttingFile_ = false; // the box takes a file's text
     QFutureWatcher<FileRead> reading_;
 };
 

@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace ListReader {
@@ -26,48 +28,85 @@ QString folded(QStringView cell) {
     return text;
 }
 
-enum class Role { Designation, Quantity, Brand };
+// What a sheet's column holds.
+enum class Role { Designation, Quantity, Brand, Unit, Note, Number, Name };
 
 std::optional<Role> headerRole(QStringView cell) {
+    // A unit in brackets after a header's word names no other column:
+    // "数量(个)" is 数量.
+    const QString normal = cell.toString().normalized(QString::NormalizationForm_KC).trimmed();
+    const qsizetype bracket = normal.indexOf(u'(');
+    const QString word = folded(bracket > 0 ? normal.left(bracket) : normal);
     static const QStringList designation = {
         QStringLiteral("型号"),     QStringLiteral("规格"),        QStringLiteral("规格型号"),
         QStringLiteral("型号规格"), QStringLiteral("轴承型号"),    QStringLiteral("产品型号"),
         QStringLiteral("品名规格"), QStringLiteral("designation"), QStringLiteral("model"),
         QStringLiteral("partno"),   QStringLiteral("partnumber"),  QStringLiteral("part"),
         QStringLiteral("item")};
-    static const QStringList quantity = {QStringLiteral("数量"),     QStringLiteral("数目"),
-                                         QStringLiteral("需求数量"), QStringLiteral("询价数量"),
-                                         QStringLiteral("件数"),     QStringLiteral("qty"),
-                                         QStringLiteral("quantity"), QStringLiteral("pcs")};
+    static const QStringList quantity = {QStringLiteral("数目"), QStringLiteral("件数"),
+                                         QStringLiteral("qty"), QStringLiteral("quantity"),
+                                         QStringLiteral("pcs")};
     static const QStringList brand = {QStringLiteral("品牌"),  QStringLiteral("厂家"),
                                       QStringLiteral("厂商"),  QStringLiteral("制造商"),
                                       QStringLiteral("brand"), QStringLiteral("make"),
                                       QStringLiteral("maker"), QStringLiteral("manufacturer")};
-    const QString word = folded(cell);
+    static const QStringList unit = {QStringLiteral("单位"), QStringLiteral("unit")};
+    static const QStringList note = {QStringLiteral("备注"),   QStringLiteral("说明"),
+                                     QStringLiteral("要求"),   QStringLiteral("note"),
+                                     QStringLiteral("notes"),  QStringLiteral("remark"),
+                                     QStringLiteral("remarks")};
+    static const QStringList number = {QStringLiteral("序号"), QStringLiteral("行号"),
+                                       QStringLiteral("编号"), QStringLiteral("no."),
+                                       QStringLiteral("no")};
+    static const QStringList name = {QStringLiteral("品名"), QStringLiteral("名称"),
+                                     QStringLiteral("产品名称"), QStringLiteral("货品名称"),
+                                     QStringLiteral("name")};
     if (designation.contains(word))
         return Role::Designation;
-    if (quantity.contains(word))
+    // 采购数量, 订货数量, 需求数量: every kind of 数量.
+    if (quantity.contains(word) || word.endsWith(QStringLiteral("数量")))
         return Role::Quantity;
     if (brand.contains(word))
         return Role::Brand;
+    if (unit.contains(word))
+        return Role::Unit;
+    if (note.contains(word))
+        return Role::Note;
+    if (number.contains(word))
+        return Role::Number;
+    if (name.contains(word))
+        return Role::Name;
     return std::nullopt;
 }
 
-// A quantity as lists write one: a whole number above 0, perhaps after "x"
-// or "×" and before a unit ("10", "10 pcs", "10个"); full-width digits too.
-// Empty when `cell` is no quantity; 0 when it is one but not a whole number
-// above 0.
-std::optional<int> quantityOf(QStringView cell) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[x×*]?\\s*(\\d+(?:[.,]\\d+)?)\\s*(?:pcs|pc|个|件|套|只|粒|盒|片)?$"),
-        QRegularExpression::CaseInsensitiveOption);
+// The units a quantity is counted in.
+const QString Units = QStringLiteral("pcs|pc|个|件|套|只|粒|盒|片|支|对");
+// A count as written: "8", "1,000", "2.5" (which is none).
+const QString Count = QStringLiteral("(\\d{1,3}(?:,\\d{3})+|\\d+(?:\\.\\d+)?)");
+
+// A quantity as the text of a count: a whole number above 0, else 0.
+int countOf(QString text) {
+    bool ok = false;
+    const int value = text.remove(u',').toInt(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
+// A quantity as a cell holds one: "10", "10 pcs", "10个", "x5", "数量：8",
+// "1,000"; full-width forms too.
+struct Quantity {
+    int count = 0; // 0 when it is no whole number above 0
+    QString unit;
+};
+std::optional<Quantity> quantityOf(QStringView cell) {
+    static const QRegularExpression pattern(QStringLiteral("^(?:数量\\s*:?\\s*)?[x×*]?\\s*") + Count
+                                                + QStringLiteral("\\s*(") + Units
+                                                + QStringLiteral(")?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match =
         pattern.match(cell.toString().normalized(QString::NormalizationForm_KC).trimmed());
     if (!match.hasMatch())
         return std::nullopt;
-    bool ok = false;
-    const int value = match.captured(1).toInt(&ok);
-    return ok && value > 0 ? value : 0;
+    return Quantity{countOf(match.captured(1)), match.captured(2)};
 }
 
 // The catalogue's spelling of a brand `cell` names; empty when none.
@@ -80,19 +119,22 @@ QString brandOf(QStringView cell, const QStringList& brands) {
     return {};
 }
 
-// The cells of a pasted line: split at tabs, else at commas or semicolons
-// outside quotes; empty when the line is none of these.
-QStringList delimitedCells(QStringView line) {
-    QChar separator;
-    for (const QChar candidate :
-         {QChar(u'\t'), QChar(u','), QChar(u'，'), QChar(u';'), QChar(u'；')}) {
-        if (line.contains(candidate)) {
-            separator = candidate;
-            break;
-        }
+// A line's separator between cells: a tab, else a comma or semicolon that
+// is no thousands separator ("1,000"); none for a line of words.
+QChar separatorOf(QStringView line) {
+    static const QRegularExpression thousands(QStringLiteral("(?<=\\d),(?=\\d{3}(?!\\d))"));
+    if (line.contains(u'\t'))
+        return u'\t';
+    const QString withoutThousands = line.toString().remove(thousands);
+    for (const QChar candidate : {QChar(u','), QChar(u'，'), QChar(u';'), QChar(u'；')}) {
+        if (withoutThousands.contains(candidate))
+            return candidate;
     }
-    if (separator.isNull())
-        return {};
+    return {};
+}
+
+// The cells of a line split at `separator`, outside quotes.
+QStringList delimitedCells(QStringView line, QChar separator) {
     QStringList cells;
     QString cell;
     bool quoted = false;
@@ -114,35 +156,137 @@ QStringList delimitedCells(QStringView line) {
     return cells;
 }
 
-// "designation [quantity] [brand]" as words separated by spaces; a brand
-// may stand before the designation too.
-QStringList spacedCells(QStringView line, const QStringList& brands) {
-    QStringList words = line.toString().simplified().split(u' ', Qt::SkipEmptyParts);
+bool holdsDigit(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// What buyers write around a designation, read out of a text.
+struct Words {
+    QString number;      // "1、", "(1)"
+    QString designation; // what remains
+    std::optional<Quantity> quantity;
+    QString quantityText; // as written, for a problem
     QString brand;
-    QString quantity;
-    // A brand's name may hold spaces of its own ("Taiyuan Precision").
-    for (const QString& name : brands) {
-        const qsizetype count = name.simplified().count(u' ') + 1;
-        if (words.size() <= count)
+    QStringList notes; // Chinese words: "轴承", "急用"
+};
+
+// The catalogue's brands, each with the pattern that finds it as words of
+// their own in a line, the longest names first.
+using BrandPatterns = std::vector<std::pair<QString, QRegularExpression>>;
+BrandPatterns brandPatterns(QStringList brands) {
+    std::stable_sort(brands.begin(), brands.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    BrandPatterns patterns;
+    for (const QString& brand : brands) {
+        QString words = QRegularExpression::escape(brand.simplified());
+        words.replace(QStringLiteral("\\ "), QStringLiteral("\\s+"));
+        patterns.emplace_back(brand, QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])") + words
+                                                            + QStringLiteral("(?![A-Za-z0-9])"),
+                                                        QRegularExpression::CaseInsensitiveOption));
+    }
+    return patterns;
+}
+
+// Reads a message's line, or a cell that holds a designation, as buyers
+// write them: numbering first, a quantity in any of its forms, a brand
+// anywhere, Chinese words as notes, and the rest its designation. A number
+// after the designation is its quantity, but where `lastNumberCounts` is
+// false ("NU 205" in a sheet that has a quantity column).
+Words readWords(QStringView line, const BrandPatterns& brands, bool lastNumberCounts = true) {
+    Words words;
+    QString text = line.toString().normalized(QString::NormalizationForm_KC);
+    static const QRegularExpression thousands(QStringLiteral("(?<=\\d),(?=\\d{3}(?!\\d))"));
+    text.remove(thousands);
+    static const QRegularExpression numbering(QStringLiteral(
+        "^\\s*(?:\\(\\s*(\\d{1,4})\\s*\\)|(\\d{1,4})\\s*(?:、|\\)|\\.(?!\\d)))\\s*"));
+    // Numbering stands before a designation ("1、6205"), never is one
+    // ("6205、10个").
+    static const QRegularExpression designationLike(QStringLiteral("[A-Za-z0-9]*\\d[A-Za-z0-9]*"));
+    if (const QRegularExpressionMatch match = numbering.match(text); match.hasMatch()) {
+        const bool beforeDesignation = [&] {
+            for (QRegularExpressionMatchIterator it =
+                     designationLike.globalMatch(text, match.capturedLength());
+                 it.hasNext();) {
+                if (it.next().capturedLength() >= MinDesignationCharacters)
+                    return true;
+            }
+            return false;
+        }();
+        if (beforeDesignation) {
+            words.number = match.captured(1) + match.captured(2);
+            text.remove(0, match.capturedLength());
+        }
+    }
+    // Each form of a quantity, the clearest first; the first found counts.
+    // A count against a designation ("*8", "x 8") follows one.
+    static const QRegularExpression quantities[] = {
+        QRegularExpression(QStringLiteral("数量\\s*:?\\s*") + Count + QStringLiteral("\\s*(")
+                               + Units + QStringLiteral(")?"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("\\(\\s*") + Count + QStringLiteral("\\s*(") + Units
+                               + QStringLiteral(")?\\s*\\)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("(?<![A-Za-z0-9./*×-])") + Count + QStringLiteral("\\s*(")
+                               + Units + QStringLiteral(")(?![A-Za-z])"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("[*×]\\s*") + Count + QStringLiteral("\\s*(") + Units
+                               + QStringLiteral(")?"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("(?<![A-Za-z0-9./-])[x]\\s*") + Count
+                               + QStringLiteral("(?![A-Za-z0-9])"),
+                           QRegularExpression::CaseInsensitiveOption),
+    };
+    for (const QRegularExpression& form : quantities) {
+        const QRegularExpressionMatch match = form.match(text);
+        if (!match.hasMatch())
             continue;
-        if (folded(words.mid(words.size() - count).join(u' ')) == folded(name)) {
-            brand = name;
-            words.remove(words.size() - count, count);
-            break;
-        }
-        if (folded(words.mid(0, count).join(u' ')) == folded(name)) {
-            brand = name;
-            words.remove(0, count);
+        const bool againstDesignation = &form >= &quantities[3];
+        if (againstDesignation && !holdsDigit(QStringView(text).first(match.capturedStart())))
+            continue;
+        words.quantity = Quantity{countOf(match.captured(1)), match.captured(2)};
+        words.quantityText = match.captured(0).trimmed();
+        text.replace(match.capturedStart(), match.capturedLength(), u' ');
+        break;
+    }
+    for (const auto& [brand, name] : brands) {
+        if (const QRegularExpressionMatch match = name.match(text); match.hasMatch()) {
+            words.brand = brand;
+            text.replace(match.capturedStart(), match.capturedLength(), u' ');
             break;
         }
     }
-    if (words.size() > 1 && quantityOf(words.constLast())) {
-        quantity = words.takeLast();
-    } else if (words.size() > 2 && quantityOf(words.mid(words.size() - 2).join(u' '))) {
-        quantity = words.mid(words.size() - 2).join(u' '); // "10 pcs"
-        words.remove(words.size() - 2, 2);
+    // Chinese words, and what stands between words as punctuation.
+    static const QRegularExpression chinesePunctuation(QStringLiteral("[\\x{3000}-\\x{303F}]"));
+    text.replace(chinesePunctuation, QStringLiteral(" "));
+    static const QRegularExpression chinese(
+        QStringLiteral("[\\x{2E80}-\\x{2FFF}\\x{3040}-\\x{9FFF}\\x{F900}-\\x{FAFF}]+"));
+    for (QRegularExpressionMatchIterator it = chinese.globalMatch(text); it.hasNext();)
+        words.notes.append(it.next().captured(0));
+    text.replace(chinese, QStringLiteral(" "));
+    static const QRegularExpression punctuation(QStringLiteral("[:;,!?~\"']|\\s-\\s"));
+    text.replace(punctuation, QStringLiteral(" "));
+    QStringList tokens = text.simplified().split(u' ', Qt::SkipEmptyParts);
+    // A number last, after a designation, is its quantity ("NU 205" holds
+    // none).
+    static const QRegularExpression count(QStringLiteral("^") + Count + QStringLiteral("$"));
+    if (lastNumberCounts && !words.quantity && tokens.size() > 1
+        && holdsDigit(tokens.mid(0, tokens.size() - 1).join(u' '))) {
+        if (const QRegularExpressionMatch match = count.match(tokens.constLast());
+            match.hasMatch()) {
+            words.quantity = Quantity{countOf(match.captured(1)), {}};
+            words.quantityText = tokens.takeLast();
+        }
     }
-    return {words.join(u' '), quantity, brand};
+    // A number too short to be a designation is the quantity of a line
+    // that has none ("Korvin 10").
+    if (!words.quantity && tokens.size() == 1 && tokens.front().size() < MinDesignationCharacters) {
+        if (const QRegularExpressionMatch match = count.match(tokens.front()); match.hasMatch()) {
+            words.quantity = Quantity{countOf(match.captured(1)), {}};
+            words.quantityText = tokens.takeFirst();
+        }
+    }
+    words.designation = tokens.join(u' ');
+    return words;
 }
 
 // A CSV file's records: cells separated by commas, or by semicolons or tabs
@@ -238,29 +382,56 @@ QString linesOf(const std::vector<QStringList>& rows) {
     return std::move(text).text();
 }
 
+// A line of the text before it is read: its number, its text, and its cells
+// where it has any.
+struct RawLine {
+    int number;
+    QString text;
+    QStringList cells; // empty for a line of words
+};
+
+// The lines among which a sheet's header may stand, from the first.
+constexpr int HeaderWithin = 10;
+
 class Reader {
 public:
     explicit Reader(const QStringList& brands)
-        : brands_(brands) {}
+        : brands_(brands)
+        , patterns_(brandPatterns(brands)) {}
 
-    // Reads a line of cells.
-    void add(int number, const QString& text, const QStringList& cells) {
-        if (std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); }))
-            return;
-        if (!headerSeen_) {
-            headerSeen_ = true;
-            if (readHeader(cells))
-                return;
+    ReadList read(const std::vector<RawLine>& raw) && {
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < raw.size() && i < std::size_t(HeaderWithin); ++i) {
+            if (readHeader(raw[i].cells.isEmpty() ? QStringList{raw[i].text} : raw[i].cells)) {
+                for (std::size_t title = 0; title < i; ++title)
+                    list_.title.append(titleOf(raw[title]));
+                list_.withoutQuantity =
+                    std::none_of(columns_.begin(), columns_.end(), [](const auto& column) {
+                        return column.second == Role::Quantity;
+                    });
+                first = i + 1;
+                break;
+            }
         }
-        if (int(lines_.size()) >= MaxLines)
-            throw Error(QStringLiteral("清单最多 %1 行，请分成几份查询。").arg(MaxLines));
-        lines_.push_back(columns_.empty() ? byContent(number, text, cells)
-                                          : byHeader(number, text, cells));
+        for (std::size_t i = first; i < raw.size(); ++i) {
+            if (int(list_.lines.size()) >= MaxLines)
+                throw Error(QStringLiteral("清单最多 %1 行，请分成几份查询。").arg(MaxLines));
+            const RawLine& line = raw[i];
+            list_.lines.push_back(!columns_.empty()      ? byHeader(line)
+                                  : line.cells.isEmpty() ? byWords(line)
+                                                         : byCells(line));
+        }
+        flagRepeats();
+        return std::move(list_);
     }
 
-    std::vector<ListLine> lines() && { return std::move(lines_); }
-
 private:
+    static QString titleOf(const RawLine& line) {
+        QStringList cells = line.cells.isEmpty() ? QStringList{line.text} : line.cells;
+        cells.removeAll(QString());
+        return cells.join(u' ');
+    }
+
     bool readHeader(const QStringList& cells) {
         std::vector<std::pair<qsizetype, Role>> columns;
         bool designation = false;
@@ -275,32 +446,19 @@ private:
         return designation;
     }
 
-    ListLine line(int number, const QString& text) const {
-        ListLine read;
-        read.number = number;
-        read.text = text;
-        return read;
+    bool hasColumn(Role role) const {
+        return std::any_of(columns_.begin(), columns_.end(),
+                           [role](const auto& column) { return column.second == role; });
     }
 
-    void setDesignation(ListLine& read, const QString& cell) const {
-        read.designation = cell.simplified();
-        if (read.designation.isEmpty())
-            read.problem = QStringLiteral("没有型号");
-        else if (read.designation.size() > MaxDesignationLength)
-            read.problem = QStringLiteral("型号过长（最多 %1 个字符）").arg(MaxDesignationLength);
-        else if (std::count_if(read.designation.cbegin(), read.designation.cend(),
-                               [](QChar c) { return c.isLetterOrNumber(); })
-                 < MinDesignationCharacters)
-            read.problem =
-                QStringLiteral("型号过短（至少 %1 个字母或数字）").arg(MinDesignationCharacters);
-    }
-
-    void setQuantity(ListLine& read, const QString& cell) const {
-        const std::optional<int> quantity = quantityOf(cell);
-        if (!quantity || *quantity == 0)
-            read.problem = QStringLiteral("数量须为大于 0 的整数：") + cell;
-        else
-            read.quantity = *quantity;
+    void setQuantity(ListLine& read, const Quantity& quantity, const QString& written) const {
+        if (quantity.count == 0) {
+            read.problem = QStringLiteral("数量须为大于 0 的整数：") + written;
+            return;
+        }
+        read.quantity = quantity.count;
+        if (read.unit.isEmpty())
+            read.unit = quantity.unit;
     }
 
     void setBrand(ListLine& read, const QString& cell) const {
@@ -309,45 +467,147 @@ private:
             read.problem = QStringLiteral("目录中没有这个品牌：") + cell;
     }
 
-    ListLine byHeader(int number, const QString& text, const QStringList& cells) const {
-        ListLine read = line(number, text);
+    // What the words around a designation say, where no column says it.
+    void takeWords(ListLine& read, const Words& words, QStringList& notes) const {
+        read.designation = words.designation;
+        notes += words.notes;
+        if (read.customerNumber.isEmpty())
+            read.customerNumber = words.number;
+        if (read.brand.isEmpty())
+            read.brand = words.brand;
+        if (words.quantity && read.quantity == 0 && read.problem.isEmpty())
+            setQuantity(read, *words.quantity, words.quantityText);
+    }
+
+    // A sheet's row, each cell as its column's header says; a line of text
+    // below a sheet of several columns, by its words.
+    ListLine byHeader(const RawLine& line) const {
+        if (line.cells.isEmpty() && columns_.size() > 1)
+            return byWords(line);
+        ListLine read{.number = line.number, .text = line.text};
+        const QStringList& cells = line.cells.isEmpty() ? QStringList{line.text} : line.cells;
+        QStringList notes;
+        const bool quantityColumn = hasColumn(Role::Quantity);
         for (const auto& [column, role] : columns_) {
-            const QString cell = cells.value(column);
-            if (role == Role::Designation)
-                setDesignation(read, cell);
-            else if (!cell.isEmpty() && role == Role::Quantity)
-                setQuantity(read, cell);
-            else if (!cell.isEmpty() && role == Role::Brand)
-                setBrand(read, cell);
-            if (!read.problem.isEmpty())
+            const QString cell = cells.value(column).trimmed();
+            if (cell.isEmpty())
+                continue;
+            switch (role) {
+            case Role::Designation:
+                takeWords(read, readWords(cell, patterns_, !quantityColumn), notes);
                 break;
+            case Role::Quantity:
+                if (const std::optional<Quantity> quantity = quantityOf(cell))
+                    setQuantity(read, *quantity, cell);
+                else
+                    read.problem = QStringLiteral("数量须为大于 0 的整数：") + cell;
+                break;
+            case Role::Brand:
+                setBrand(read, cell);
+                break;
+            case Role::Unit:
+                read.unit = cell;
+                break;
+            case Role::Note:
+                notes.prepend(cell);
+                break;
+            case Role::Number:
+                read.customerNumber = cell;
+                break;
+            case Role::Name:
+                break;
+            }
+        }
+        return finished(std::move(read), notes);
+    }
+
+    // Cells without a header: the designation first; a quantity, a brand and
+    // words after it, each told by its content.
+    ListLine byCells(const RawLine& line) const {
+        ListLine read{.number = line.number, .text = line.text};
+        QStringList notes;
+        takeWords(read, readWords(line.cells.value(0), patterns_), notes);
+        for (qsizetype i = 1; i < line.cells.size() && read.problem.isEmpty(); ++i) {
+            const QString& cell = line.cells[i];
+            if (cell.isEmpty())
+                continue;
+            if (const std::optional<Quantity> quantity = quantityOf(cell); quantity) {
+                if (read.quantity == 0)
+                    setQuantity(read, *quantity, cell);
+                else
+                    read.problem = QStringLiteral("多余的内容：") + cell;
+            } else if (!std::any_of(cell.begin(), cell.end(), [](QChar c) {
+                           return c.unicode() < 0x80 && c.isLetterOrNumber();
+                       })) {
+                notes.append(cell);
+            } else if (read.brand.isEmpty()) {
+                setBrand(read, cell);
+            } else {
+                read.problem = QStringLiteral("多余的内容：") + cell;
+            }
+        }
+        return finished(std::move(read), notes);
+    }
+
+    // A line of words, as in a message.
+    ListLine byWords(const RawLine& line) const {
+        ListLine read{.number = line.number, .text = line.text};
+        QStringList notes;
+        takeWords(read, readWords(line.text, patterns_), notes);
+        return finished(std::move(read), notes);
+    }
+
+    ListLine finished(ListLine read, const QStringList& notes) const {
+        read.note = notes.join(u' ');
+        // A line of totals names no bearing, whatever its number.
+        static const QRegularExpression totals(QStringLiteral("^(合计|总计|小计|共计|总数)"));
+        if (std::any_of(notes.begin(), notes.end(),
+                        [](const QString& note) { return totals.match(note).hasMatch(); })
+            && !std::any_of(read.designation.begin(), read.designation.end(),
+                            [](QChar c) { return c.isLetter(); })) {
+            if (read.quantity == 0 && read.problem.isEmpty())
+                read.quantity = countOf(read.designation);
+            read.designation.clear();
+            read.notADesignation = true;
+            return read;
+        }
+        if (!read.problem.isEmpty())
+            return read;
+        if (!holdsDigit(read.designation)) {
+            // Without a designation, a line that names a brand lacks one;
+            // any other is a greeting, a total or a footnote.
+            if (read.brand.isEmpty())
+                read.notADesignation = true;
+            else
+                read.problem = QStringLiteral("没有型号");
+        } else if (read.designation.size() > MaxDesignationLength) {
+            read.problem = QStringLiteral("型号过长（最多 %1 个字符）").arg(MaxDesignationLength);
+        } else if (std::count_if(read.designation.cbegin(), read.designation.cend(),
+                                 [](QChar c) { return c.isLetterOrNumber(); })
+                   < MinDesignationCharacters) {
+            read.problem =
+                QStringLiteral("型号过短（至少 %1 个字母或数字）").arg(MinDesignationCharacters);
         }
         return read;
     }
 
-    // The designation first; a quantity and a brand after it, in either
-    // order, each told by its content.
-    ListLine byContent(int number, const QString& text, const QStringList& cells) const {
-        ListLine read = line(number, text);
-        setDesignation(read, cells.value(0));
-        for (qsizetype i = 1; i < cells.size() && read.problem.isEmpty(); ++i) {
-            const QString& cell = cells[i];
-            if (cell.isEmpty())
+    void flagRepeats() {
+        QHash<QString, int> first;
+        for (ListLine& line : list_.lines) {
+            if (!line.sought())
                 continue;
-            if (quantityOf(cell) && read.quantity == 0)
-                setQuantity(read, cell);
-            else if (read.brand.isEmpty() && !quantityOf(cell))
-                setBrand(read, cell);
+            const QString key = folded(line.designation) + u'\n' + line.brand;
+            if (const auto seen = first.constFind(key); seen != first.cend())
+                line.repeats = *seen;
             else
-                read.problem = QStringLiteral("多余的内容：") + cell;
+                first.insert(key, line.number);
         }
-        return read;
     }
 
     const QStringList& brands_;
-    bool headerSeen_ = false;
+    const BrandPatterns patterns_;
     std::vector<std::pair<qsizetype, Role>> columns_;
-    std::vector<ListLine> lines_;
+    ReadList list_;
 };
 
 } // namespace
@@ -355,19 +615,26 @@ private:
 Error::Error(const QString& message)
     : std::runtime_error(message.toStdString()) {}
 
-std::vector<ListLine> Read(QStringView text, const QStringList& brands) {
-    Reader reader(brands);
+ReadList Read(QStringView text, const QStringList& brands) {
+    std::vector<RawLine> raw;
     int number = 0;
     for (const QStringView line : text.tokenize(u'\n')) {
         ++number;
-        // A sheet's empty first cells still count their columns.
-        const QStringView cellsOfLine = line.contains(u'\t') ? line : line.trimmed();
-        QStringList cells = delimitedCells(cellsOfLine);
-        if (cells.isEmpty())
-            cells = spacedCells(cellsOfLine, brands);
-        reader.add(number, line.trimmed().toString(), cells);
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const QChar separator = separatorOf(line);
+        QStringList cells;
+        if (!separator.isNull()) {
+            // A sheet's empty first cells still count their columns.
+            cells = delimitedCells(separator == u'\t' ? line : trimmed, separator);
+            if (std::all_of(cells.begin(), cells.end(),
+                            [](const QString& cell) { return cell.isEmpty(); }))
+                continue;
+        }
+        raw.push_back({number, trimmed.toString(), std::move(cells)});
     }
-    return std::move(reader).lines();
+    return Reader(brands).read(raw);
 }
 
 File ReadFile(const QString& path) {

@@ -10,11 +10,13 @@
 ListTableModel::ListTableModel(QObject* parent)
     : QAbstractTableModel(parent) {}
 
-void ListTableModel::setLines(std::vector<ListLine> lines) {
+void ListTableModel::setLines(ReadList list) {
     beginResetModel();
     entries_.clear();
-    for (ListLine& line : lines)
-        entries_.push_back({std::move(line), {}, false, {}, -1});
+    for (ListLine& line : list.lines)
+        entries_.push_back({std::move(line), {}, false, {}, -1, false});
+    title_ = std::move(list.title);
+    withoutQuantity_ = list.withoutQuantity;
     rebuildRows();
     endResetModel();
 }
@@ -22,7 +24,7 @@ void ListTableModel::setLines(std::vector<ListLine> lines) {
 QStringList ListTableModel::designationsToFind() const {
     QStringList designations;
     for (const Entry& entry : entries_) {
-        if (entry.line.problem.isEmpty())
+        if (entry.line.sought())
             designations.append(entry.line.designation);
     }
     return designations;
@@ -31,10 +33,10 @@ QStringList ListTableModel::designationsToFind() const {
 void ListTableModel::setFound(const QString& answer) {
     GridTable table;
     GridStream::Read(answer, table);
-    // The request's lines are the readable entries, in order.
+    // The request's lines are the sought entries, in order.
     std::vector<std::size_t> asked;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].line.problem.isEmpty())
+        if (entries_[i].line.sought())
             asked.push_back(i);
     }
     beginResetModel();
@@ -43,6 +45,7 @@ void ListTableModel::setFound(const QString& answer) {
         entry.products.clear();
         entry.note.clear();
         entry.chosen = -1;
+        entry.brandLacks = false;
         entry.found = true;
     }
     using namespace Protocol;
@@ -52,8 +55,9 @@ void ListTableModel::setFound(const QString& answer) {
         if (!ok || line < 1 || std::size_t(line) > asked.size())
             continue;
         Entry& entry = entries_[asked[std::size_t(line) - 1]];
+        const auto cell = [&](int column) { return table.cell(column, row).toString(); };
         if (table.cell(ListProductId, row).isEmpty()) {
-            entry.note = table.cell(ListNote, row).toString();
+            entry.note = cell(ListNote);
             continue;
         }
         const auto word = std::find(std::begin(Lists::GradeWords), std::end(Lists::GradeWords),
@@ -62,31 +66,33 @@ void ListTableModel::setFound(const QString& answer) {
         const MatchGrade grade = word == std::end(Lists::GradeWords)
                                      ? MatchGrade::Begins
                                      : MatchGrade(word - std::begin(Lists::GradeWords));
-        entry.products.push_back(
-            {grade, table.cell(ListProductId, row).toString(),
-             table.cell(ListDesignation, row).toString(), table.cell(ListBrand, row).toString(),
-             table.cell(ListType, row).toString(), table.cell(ListBore, row).toString(),
-             table.cell(ListOutsideDiameter, row).toString(), table.cell(ListWidth, row).toString(),
-             table.cell(ListDynamicLoad, row).toString(),
-             table.cell(ListStaticLoad, row).toString(),
-             table.cell(ListLimitingSpeed, row).toString()});
+        entry.products.push_back({grade, cell(ListProductId), cell(ListDesignation),
+                                  cell(ListBrandDesignation), cell(ListBrand), cell(ListType),
+                                  cell(ListBore), cell(ListOutsideDiameter), cell(ListWidth),
+                                  cell(ListDynamicLoad), cell(ListStaticLoad),
+                                  cell(ListLimitingSpeed)});
     }
     // Of the products that answer the line best, the one of the brand the
-    // line names, else the only one: a neighbour is never chosen for it.
+    // line names, else, where it names none, the only one: a neighbour, or
+    // another brand than the one asked for, is never chosen for it.
     for (const std::size_t i : asked) {
         Entry& entry = entries_[i];
         std::stable_sort(entry.products.begin(), entry.products.end(),
                          [](const Product& a, const Product& b) { return a.grade < b.grade; });
         const int best = bestAnswers(entry);
-        for (int p = 0; p < best && !entry.line.brand.isEmpty(); ++p) {
+        if (entry.line.brand.isEmpty()) {
+            if (best == 1)
+                entry.chosen = 0;
+            continue;
+        }
+        for (int p = 0; p < best; ++p) {
             if (entry.products[std::size_t(p)].brand.compare(entry.line.brand, Qt::CaseInsensitive)
                 == 0) {
                 entry.chosen = p;
                 break;
             }
         }
-        if (entry.chosen < 0 && best == 1)
-            entry.chosen = 0;
+        entry.brandLacks = best > 0 && entry.chosen < 0;
     }
     rebuildRows();
     endResetModel();
@@ -126,39 +132,55 @@ void ListTableModel::choose(std::size_t entry, int product) {
 }
 
 QStringList ListTableModel::InquiryHeader() {
-    return {QStringLiteral("行"),    QStringLiteral("询价型号"), QStringLiteral("数量"),
-            QStringLiteral("品牌"),  QStringLiteral("型号"),     QStringLiteral("类型"),
-            QStringLiteral("d(mm)"), QStringLiteral("D(mm)"),    QStringLiteral("B(mm)"),
-            QStringLiteral("C(kN)"), QStringLiteral("C0(kN)"),   QStringLiteral("极限转速(r/min)"),
-            QStringLiteral("状态")};
+    return {
+        QStringLiteral("序号"),     QStringLiteral("询价型号"), QStringLiteral("数量"),
+        QStringLiteral("单位"),     QStringLiteral("备注"),     QStringLiteral("品牌"),
+        QStringLiteral("品牌型号"), QStringLiteral("型号"),     QStringLiteral("类型"),
+        QStringLiteral("d(mm)"),    QStringLiteral("D(mm)"),    QStringLiteral("B(mm)"),
+        QStringLiteral("C(kN)"),    QStringLiteral("C0(kN)"),   QStringLiteral("极限转速(r/min)"),
+        QStringLiteral("状态")};
 }
 
 std::vector<bool> ListTableModel::InquiryNumericColumns() {
-    return {true, false, true, false, false, false, true, true, true, true, true, true, false};
+    return {true,  false, true, false, false, false, false, false,
+            false, true,  true, true,  true,  true,  true,  false};
 }
 
 QStringList ListTableModel::inquiryRow(std::size_t entry) const {
     const Entry& e = entries_[entry];
-    QStringList row = {QString::number(e.line.number), e.line.designation,
-                       e.line.quantity > 0 ? QString::number(e.line.quantity) : QString()};
+    const ListLine& line = e.line;
+    QStringList row = {
+        line.customerNumber.isEmpty() ? QString::number(line.number) : line.customerNumber,
+        line.designation, line.quantity > 0 ? QString::number(line.quantity) : QString(), line.unit,
+        line.note};
     if (e.chosen >= 0) {
         const Product& p = e.products[std::size_t(e.chosen)];
-        row << p.brand << p.designation << p.type << p.bore << p.outsideDiameter << p.width
-            << p.dynamicLoad << p.staticLoad << p.limitingSpeed;
-    } else {
-        for (int i = 0; i < 9; ++i)
-            row << QString();
+        row << p.brand << p.brandDesignation << p.designation << p.type << p.bore
+            << p.outsideDiameter << p.width << p.dynamicLoad << p.staticLoad << p.limitingSpeed
+            << QString();
+        return row;
     }
-    if (e.chosen >= 0)
+    row << QString() << QString() << onlyDesignation(e);
+    for (int i = 0; i < 7; ++i)
         row << QString();
+    QString status;
+    if (e.products.empty())
+        status = statusOf(e);
+    else if (e.brandLacks)
+        status = QStringLiteral("%1 无此型号").arg(line.brand);
     else
-        row << (e.products.empty() ? statusOf(e) : QStringLiteral("未选定品牌"));
+        status = QStringLiteral("未选定品牌");
+    row << status;
     return row;
 }
 
 ListTableModel::Counts ListTableModel::counts() const {
     Counts counts;
     for (const Entry& entry : entries_) {
+        if (entry.line.notADesignation) {
+            ++counts.notDesignations;
+            continue;
+        }
         ++counts.lines;
         if (!entry.line.problem.isEmpty())
             ++counts.unreadable;
@@ -173,6 +195,8 @@ ListTableModel::Counts ListTableModel::counts() const {
 }
 
 QString ListTableModel::statusOf(const Entry& entry) const {
+    if (entry.line.notADesignation)
+        return QStringLiteral("不是型号");
     if (!entry.line.problem.isEmpty())
         return QStringLiteral("无法读取：") + entry.line.problem;
     if (!entry.found)
@@ -180,8 +204,10 @@ QString ListTableModel::statusOf(const Entry& entry) const {
     QString status;
     const int count = bestAnswers(entry);
     // How the products counted answer the line, but for the same designation.
-    static const QString HowFound[Protocol::MatchGradeCount] = {
-        {}, QStringLiteral("旧型号相同"), QStringLiteral("型号开头相同")};
+    static const QString HowFound[Protocol::MatchGradeCount] = {{},
+                                                                QStringLiteral("旧型号相同"),
+                                                                QStringLiteral("基本型号相同"),
+                                                                QStringLiteral("型号开头相同")};
     const QString& how = count > 0 ? HowFound[int(entry.products.front().grade)] : QString();
     if (count == 0)
         status = QStringLiteral("未找到");
@@ -190,6 +216,10 @@ QString ListTableModel::statusOf(const Entry& entry) const {
     else
         status = how.isEmpty() ? QStringLiteral("多个（%1）").arg(count)
                                : QStringLiteral("多个（%1，%2）").arg(count).arg(how);
+    if (entry.brandLacks)
+        status += QStringLiteral("，%1 无此型号").arg(entry.line.brand);
+    if (entry.line.repeats > 0)
+        status += QStringLiteral("，与第 %1 行重复").arg(entry.line.repeats);
     if (!entry.note.isEmpty())
         status += QStringLiteral("，") + entry.note;
     return status;
@@ -202,6 +232,15 @@ int ListTableModel::bestAnswers(const Entry& entry) {
     return int(std::find_if(products.begin(), products.end(),
                             [&](const Product& p) { return p.grade != products.front().grade; })
                - products.begin());
+}
+
+QString ListTableModel::onlyDesignation(const Entry& entry) {
+    const auto& products = entry.products;
+    if (products.empty() || std::any_of(products.begin(), products.end(), [&](const Product& p) {
+            return p.designation != products.front().designation;
+        }))
+        return {};
+    return products.front().designation;
 }
 
 void ListTableModel::rebuildRows() {
@@ -235,6 +274,8 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
         return entry.chosen == productIndex ? Qt::Checked : Qt::Unchecked;
     }
     if (role == Qt::BackgroundRole) {
+        if (entry.line.notADesignation)
+            return QBrush(QColor(0xee, 0xee, 0xee));
         if (!entry.line.problem.isEmpty())
             return QBrush(QColor(0xff, 0xe6, 0xc8));
         if (entry.found && entry.products.empty())
@@ -253,8 +294,9 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
         return firstOfBlock ? QString(entry.line.text).replace(u'\t', QStringLiteral("  "))
                             : QString();
     case Quantity:
-        return firstOfBlock && entry.line.quantity > 0 ? QString::number(entry.line.quantity)
-                                                       : QString();
+        return firstOfBlock && entry.line.quantity > 0
+                   ? QString::number(entry.line.quantity) + entry.line.unit
+                   : QString();
     case Status:
         return firstOfBlock ? statusOf(entry) : QString();
     default:
@@ -270,6 +312,8 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
         return p.brand;
     case Designation:
         return p.designation;
+    case BrandDesignation:
+        return p.brandDesignation;
     case Type:
         return p.type;
     case Bore:
@@ -302,21 +346,15 @@ bool ListTableModel::setData(const QModelIndex& index, const QVariant& value, in
 QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QString Headers[ColumnCount] = {QStringLiteral("行"),
-                                                 QStringLiteral("清单内容"),
-                                                 QStringLiteral("数量"),
-                                                 QStringLiteral("状态"),
-                                                 QStringLiteral("选用"),
-                                                 QStringLiteral("匹配"),
-                                                 QStringLiteral("品牌"),
-                                                 QStringLiteral("型号"),
-                                                 QStringLiteral("类型"),
-                                                 QStringLiteral("内径d(mm)"),
-                                                 QStringLiteral("外径D(mm)"),
-                                                 QStringLiteral("宽度B(mm)"),
-                                                 QStringLiteral("C(kN)"),
-                                                 QStringLiteral("C0(kN)"),
-                                                 QStringLiteral("极限转速(r/min)")};
+    static const QString Headers[ColumnCount] = {
+        QStringLiteral("行"),        QStringLiteral("清单内容"),
+        QStringLiteral("数量"),      QStringLiteral("状态"),
+        QStringLiteral("选用"),      QStringLiteral("匹配"),
+        QStringLiteral("品牌"),      QStringLiteral("型号"),
+        QStringLiteral("品牌型号"),  QStringLiteral("类型"),
+        QStringLiteral("内径d(mm)"), QStringLiteral("外径D(mm)"),
+        QStringLiteral("宽度B(mm)"), QStringLiteral("C(kN)"),
+        QStringLiteral("C0(kN)"),    QStringLiteral("极限转速(r/min)")};
     return section >= 0 && section < ColumnCount ? Headers[section] : QVariant();
 }
 

@@ -28,6 +28,7 @@ public:
         Match,
         Brand,
         Designation,
+        BrandDesignation,
         Type,
         Bore,
         OutsideDiameter,
@@ -42,6 +43,7 @@ public:
         Protocol::MatchGrade grade = Protocol::MatchGrade::Begins;
         QString id;
         QString designation;
+        QString brandDesignation;
         QString brand;
         QString type;
         QString bore;
@@ -58,21 +60,27 @@ public:
         bool found = false;            // the service has answered for the line
         QString note;                  // the service's note on the line
         int chosen = -1;               // into products
+        // The line names a brand that none of its best answers is of.
+        bool brandLacks = false;
     };
 
     explicit ListTableModel(QObject* parent = nullptr);
 
     // The lines of a list, not yet found.
-    void setLines(std::vector<ListLine> lines);
+    void setLines(ReadList list);
     // The designations of the lines the service is asked for, in order.
     QStringList designationsToFind() const;
     // Reads the service's answer for designationsToFind: each line's
     // products, and of those that answer it best the one of the line's
-    // brand chosen, or the only one. Throws GridStreamError for a malformed
-    // answer.
+    // brand chosen, or, where the line names none, the only one. Throws
+    // GridStreamError for a malformed answer.
     void setFound(const QString& answer);
 
     const std::vector<Entry>& entries() const { return entries_; }
+    // The rows above a sheet's header, the list's title.
+    const QStringList& title() const { return title_; }
+    // A header names the list's columns, but none of them the quantity.
+    bool withoutQuantity() const { return withoutQuantity_; }
     // The entry a model row belongs to, and the product it shows, if any.
     std::size_t entryIndexAt(int row) const { return rows_[std::size_t(row)].first; }
     const Product* productAt(int row) const;
@@ -84,21 +92,25 @@ public:
     // chosen already; false for a row without a product.
     bool toggleChoiceAt(int row);
 
-    // The list as an inquiry, a row per line in order: line, designation
-    // asked for, quantity, the chosen product's brand, designation, type,
-    // size, ratings and limiting speed, and what keeps a line from having a
-    // product chosen ("未选定品牌", "未找到", "无法读取：...").
+    // The list as an inquiry, a row per line in order: the customer's line
+    // number, the designation and quantity as asked, the unit and note, the
+    // chosen product's brand, brand designation, designation, type, size,
+    // ratings and limiting speed, and what keeps a line from having a
+    // product chosen ("未选定品牌", "未找到", "无法读取：..."). A line whose
+    // products all bear one designation shows it before a brand is chosen.
     static QStringList InquiryHeader();
     QStringList inquiryRow(std::size_t entry) const;
     // Which inquiry columns hold numbers.
     static std::vector<bool> InquiryNumericColumns();
 
-    // How many lines are found (with products), not found, and unreadable.
+    // How many lines are found (with products), not found, unreadable, and
+    // no designation at all.
     struct Counts {
         int lines = 0;
         int found = 0;
         int notFound = 0;
         int unreadable = 0;
+        int notDesignations = 0;
         int chosen = 0;
     };
     Counts counts() const;
@@ -115,9 +127,13 @@ private:
     QString statusOf(const Entry& entry) const;
     // How many of an entry's products answer it best, the first ones.
     static int bestAnswers(const Entry& entry);
+    // The one designation every product of an entry bears; empty if none.
+    static QString onlyDesignation(const Entry& entry);
     void rebuildRows();
 
     std::vector<Entry> entries_;
+    QStringList title_;
+    bool withoutQuantity_ = false;
     // Each model row: its entry, and its product or -1.
     std::vector<std::pair<std::size_t, int>> rows_;
 };

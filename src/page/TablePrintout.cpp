@@ -298,13 +298,13 @@ void paint(const Document& document, QPagedPaintDevice& device, int dpi,
 } // namespace
 
 void Print(const Document& document, QPrinter& printer, const QDateTime& printedAt) {
-    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageOrientation(document.orientation);
     printer.setFullPage(true);
     paint(document, printer, printer.resolution(), printedAt);
 }
 
 void Print(const Document& document, QPdfWriter& writer, const QDateTime& printedAt) {
-    writer.setPageOrientation(QPageLayout::Portrait);
+    writer.setPageOrientation(document.orientation);
     writer.setPageMargins(QMarginsF());
     paint(document, writer, writer.resolution(), printedAt);
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QList>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
@@ -48,7 +49,8 @@ struct Document {
     // Row heights in points; 0 for the fonts' own with some room.
     double rowHeight = 0;
     double headerHeight = 0;
-    bool centred = false;      // each table between the margins, else at the left
+    bool centred = false; // each table between the margins, else at the left
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
     std::vector<Table> tables; // one after the other
 };
 

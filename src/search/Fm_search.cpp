@@ -93,8 +93,10 @@ void TFrameSearch::ExportTo(const QString& path, Export::Format format) {
                                      Protocol::Width, Protocol::Mass})
                 if (column < header.size())
                     numeric[std::size_t(column)] = true;
-            Export::WriteFile(
-                path, Spreadsheet::XlsxBytes({QStringLiteral("轴承查询"), header, rows, numeric}));
+            Export::WriteFile(path, Spreadsheet::XlsxBytes({.name = QStringLiteral("轴承查询"),
+                                                            .header = header,
+                                                            .rows = rows,
+                                                            .numericColumns = numeric}));
             return;
         }
         const QDateTime printedAt = QDateTime::currentDateTime();

@@ -11,9 +11,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QDate>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -47,8 +47,10 @@ protected:
         page->txList->setPlainText(text);
         page->btFind->click();
         ASSERT_TRUE(waitFor([&] {
-            return page->isEnabled() && !page->Model().entries().empty()
-                   && page->Model().entries().front().found;
+            const auto& entries = page->Model().entries();
+            return page->isEnabled() && !entries.empty()
+                   && std::all_of(entries.begin(), entries.end(),
+                                  [](const auto& e) { return e.found || !e.line.sought(); });
         }));
     }
     // What a line shows: its status, and its chosen product's brand.
@@ -100,60 +102,84 @@ TEST_F(ListPage, APastedInquiryIsFoundLineByLineWithItsBrandsChosen) {
     EXPECT_EQ(pages().Pages().last()->Caption, u"6206-2RS 信息"_s);
 }
 
-TEST_F(ListPage, TheInquiryIsWrittenAsCsvXlsxAndPdfAndCopied) {
+// A customer's sheet as a spreadsheet copies it: a title above the header,
+// their own numbers, units and notes, and a row of totals.
+const QString CustomerSheet = u"华东机电 询价单\n"
+                              "序号\t规格型号\t数量\t单位\t品牌\t备注\n"
+                              "A1\t6205ZZ\t10\t个\tKorvin\t急用\n"
+                              "A2\t6205 2RS\t4\t套\t\t\n"
+                              "A3\tnosuch-1\t3\t个\t\t\n"
+                              "合计\t\t17\t\t\t\n"_s;
+
+TEST_F(ListPage, TheInquiryKeepsWhatTheCustomerWroteInEveryForm) {
     TFrameList* page = openList();
-    ASSERT_NO_FATAL_FAILURE(find(page, Inquiry));
+    ASSERT_NO_FATAL_FAILURE(find(page, CustomerSheet));
     EXPECT_EQ(page->ExportFormats(),
               (QList{Export::Format::Xlsx, Export::Format::Csv, Export::Format::Pdf}));
+    const QString today = QDate::currentDate().toString(u"yyyy年M月d日"_s);
+    // The title block, the header, a row a line; the totals are no line.
+    const QStringList expected = {
+        u"华东机电 询价单"_s,
+        today,
+        QString(),
+        ListTableModel::InquiryHeader().join(u','),
+        u"A1,6205ZZ,10,个,急用,Korvin,KRV-6205-2Z,6205-2Z,深沟球轴承,25,52,15,14.5,8.09,18200,"_s,
+        u"A2,6205 2RS,4,套,,,,6205-2RS,,,,,,,,未选定品牌"_s,
+        u"A3,nosuch-1,3,个,,,,,,,,,,,,未找到"_s,
+        QString()};
 
     const QString csv = folder.filePath(u"inquiry.csv"_s);
     window->ExportActivePage(csv, Export::Format::Csv);
     QFile csvFile(csv);
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(csvFile.readAll().mid(3)).split(u"\r\n"_s);
-    ASSERT_EQ(lines.size(), 9) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines[0], ListTableModel::InquiryHeader().join(u','));
-    EXPECT_EQ(lines[1], u"2,6205ZZ,10,Korvin,6205-2Z,深沟球轴承,25,52,15,14.5,8.09,18200,"_s);
-    EXPECT_EQ(lines[2], u"3,6205 2RS,4,,,,,,,,,,未选定品牌"_s);
-    EXPECT_EQ(lines[5], u"6,nosuch-1,3,,,,,,,,,,未找到"_s);
+    EXPECT_EQ(QString::fromUtf8(csvFile.readAll().mid(3)).split(u"\r\n"_s), expected);
 
-    // As a spreadsheet program's reader sees the workbook: numbers as
-    // numbers, designations as text.
+    // As a spreadsheet program's reader sees the workbook: the same rows,
+    // numbers as numbers, designations as text.
     const QString xlsx = folder.filePath(u"inquiry.xlsx"_s);
     window->ExportActivePage(xlsx, Export::Format::Xlsx);
     const PythonRun reader =
         RunPython(u"import openpyxl,sys\nsheet=openpyxl.load_workbook(sys.argv[1]).active\n"
                   "print(sheet.title)\n"
-                  "for row in sheet.iter_rows(max_row=2):\n"
-                  "    print('|'.join(f'{type(c.value).__name__}:{c.value}' for c in row))"_s,
+                  "for row in sheet.iter_rows(values_only=True):\n"
+                  "    print(','.join('' if v is None else str(v) for v in row).rstrip(','))\n"
+                  "print(type(sheet['C5'].value).__name__, type(sheet['B5'].value).__name__)"_s,
                   {xlsx});
     ASSERT_TRUE(reader.finished);
-    EXPECT_EQ(QString::fromUtf8(reader.output),
-              u"询价单\n"
-              "str:行|str:询价型号|str:数量|str:品牌|str:型号|str:类型|str:d(mm)|str:D(mm)|"
-              "str:B(mm)|str:C(kN)|str:C0(kN)|str:极限转速(r/min)|str:状态\n"
-              "int:2|str:6205ZZ|int:10|str:Korvin|str:6205-2Z|str:深沟球轴承|int:25|int:52|int:15|"
-              "float:14.5|float:8.09|int:18200|NoneType:None\n"_s)
-        << reader.errors.toStdString();
+    QStringList read = QString::fromUtf8(reader.output).split(u'\n');
+    EXPECT_EQ(read.takeFirst(), u"询价单"_s);
+    EXPECT_EQ(read.takeLast(), QString());
+    EXPECT_EQ(read.takeLast(), u"int str"_s) << reader.errors.toStdString();
+    QStringList trimmed;
+    for (const QString& line : expected.mid(0, expected.size() - 1)) {
+        QString row = line;
+        while (row.endsWith(u','))
+            row.chop(1);
+        trimmed << row;
+    }
+    EXPECT_EQ(read, trimmed);
 
     const QString pdf = folder.filePath(u"inquiry.pdf"_s);
     window->ExportActivePage(pdf, Export::Format::Pdf);
     const QString text = PdfText(pdf);
-    for (const QString& expected : {u"询价单"_s, u"6205ZZ"_s, u"Korvin"_s,
-                                    u"未找到或无法读取的行"_s, u"XYZ 99"_s, u"未选定品牌"_s})
-        EXPECT_TRUE(text.contains(expected))
-            << expected.toStdString() << " in " << text.toStdString();
+    for (const QString& word :
+         {u"华东机电 询价单"_s, today, u"单位"_s, u"备注"_s, u"急用"_s, u"KRV-6205-2Z"_s, u"A1"_s,
+          u"未找到或无法读取的行"_s, u"nosuch-1"_s, u"未选定品牌"_s})
+        EXPECT_TRUE(text.contains(word)) << word.toStdString() << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(u"合计"_s));
 
     // Ctrl+C copies the selected lines, whole, as tab-separated text.
     ListTableModel& model = page->Model();
     page->ListGrid->setFocus();
-    page->ListGrid->selectionModel()->select(model.index(model.firstRowOf(3), 0),
+    page->ListGrid->selectionModel()->select(model.index(model.firstRowOf(1), 0),
                                              QItemSelectionModel::ClearAndSelect
                                                  | QItemSelectionModel::Rows);
     QTest::keyClick(page->ListGrid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               ListTableModel::InquiryHeader().join(u'\t') + u"\r\n"_s
-                  + model.inquiryRow(3).join(u'\t') + u"\r\n"_s);
+                  + model.inquiryRow(1).join(u'\t') + u"\r\n"_s);
+    EXPECT_EQ(page->lbSummary->text(),
+              u"共 3 行，找到 2 行，未找到 1 行；已选定 1 行；另有 1 行不是型号。"_s);
 }
 
 TEST_F(ListPage, AFileSavedByASpreadsheetProgramOpensIntoTheList) {
@@ -174,21 +200,85 @@ TEST_F(ListPage, AFileSavedByASpreadsheetProgramOpensIntoTheList) {
     EXPECT_EQ(page->lbSummary->text(),
               u"文件 询价.csv（GB18030）：共 2 行，找到 2 行，未找到 0 行；已选定 1 行。"_s);
 
+    // The summary names the file while the box holds what was read of it,
+    // and says when a list's header names no quantity.
+    page->txList->setPlainText(u"型号\t品牌\n6206\tKorvin"_s);
+    page->btFind->click();
+    ASSERT_TRUE(waitFor([&] { return page->isEnabled() && page->Model().entries()[0].found; }));
+    EXPECT_EQ(page->lbSummary->text(),
+              u"共 1 行，找到 1 行，未找到 0 行；已选定 1 行；清单没有数量列。"_s);
+
     // A file that cannot be read is told, and the list stays as it was.
     FakeMessageService boxes;
     page->OpenFile(folder.filePath(u"missing.xlsx"_s));
     ASSERT_TRUE(waitFor([&] { return boxes.boxes.size() == 1; }));
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(u"无法读取工作簿："_s))
         << boxes.boxes[0].text.toStdString();
-    EXPECT_EQ(page->Model().entries().size(), 2u);
+    EXPECT_EQ(page->Model().entries().size(), 1u);
+}
+
+TEST_F(ListPage, ACustomersSheetOpensBelowItsTitleRowsAndFindsEveryLine) {
+    // As the customer's spreadsheet program saves it: a merged title and a
+    // date above the header, designations as numbers, a blank row, totals
+    // and a footnote; and the same saved as GB18030 text.
+    const QString workbook = folder.filePath(u"询价.xlsx"_s);
+    const PythonRun maker =
+        RunPython(u"import openpyxl,sys\nb=openpyxl.Workbook()\ns=b.active\n"
+                  "s.append(['德隆轴承贸易有限公司询价单'])\ns.merge_cells('A1:G1')\n"
+                  "s.append(['日期：2026年12月1日'])\n"
+                  "s.append(['序号','品名','规格型号','品牌','数量','单位','备注'])\n"
+                  "s.append([1,'深沟球轴承',6205,'Korvin',10,'个','急用'])\n"
+                  "s.append([2,'深沟球轴承',6206,None,5,'套','C3游隙'])\n"
+                  "s.append([])\n"
+                  "s.append([3,'圆锥滚子轴承',30205,None,2,'套',None])\n"
+                  "s.append(['合计',None,None,None,17])\n"
+                  "s.append(['注：请于三日内报价'])\n"
+                  "b.save(sys.argv[1])"_s,
+                  {workbook});
+    ASSERT_TRUE(maker.finished);
+    ASSERT_EQ(maker.exitCode, 0) << maker.errors.toStdString();
+    QStringEncoder gb18030("GB18030");
+    const QString text = folder.filePath(u"询价.csv"_s);
+    QFile csv(text);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(gb18030(u"德隆轴承贸易有限公司询价单,,,,,,\r\n日期：2026年12月1日,,,,,,\r\n"
+                      "序号,品名,规格型号,品牌,数量,单位,备注\r\n"
+                      "1,深沟球轴承,6205,Korvin,10,个,急用\r\n2,深沟球轴承,6206,,5,套,C3游隙\r\n"
+                      ",,,,,,\r\n3,圆锥滚子轴承,30205,,2,套,\r\n合计,,,,17,,\r\n"
+                      "注：请于三日内报价,,,,,,\r\n"_s));
+    csv.close();
+    for (const QString& path : {workbook, text}) {
+        TFrameList* page = openList();
+        page->OpenFile(path);
+        ASSERT_TRUE(waitFor([&] {
+            const auto& entries = page->Model().entries();
+            return page->isEnabled() && entries.size() == 5 && entries[0].found;
+        })) << path.toStdString();
+        const ListTableModel& model = page->Model();
+        EXPECT_EQ(model.title(),
+                  (QStringList{u"德隆轴承贸易有限公司询价单"_s, u"日期：2026年12月1日"_s}));
+        QStringList read;
+        for (const auto& entry : model.entries())
+            read << entry.line.customerNumber + u'|' + entry.line.designation + u'|'
+                        + QString::number(entry.line.quantity) + entry.line.unit + u'|'
+                        + entry.line.note + u'|'
+                        + (entry.line.notADesignation ? u"apart"_s
+                           : entry.products.empty()   ? u"未找到"_s
+                                                      : u"found"_s);
+        EXPECT_EQ(read, (QStringList{u"1|6205|10个|急用|found"_s, u"2|6206|5套|C3游隙|found"_s,
+                                     u"3|30205|2套||found"_s, u"合计||17||apart"_s,
+                                     u"||0|注 请于三日内报价|apart"_s}))
+            << path.toStdString();
+        EXPECT_EQ(line(page, 0), std::pair(u"多个（6）"_s, u"Korvin"_s));
+        EXPECT_TRUE(page->lbSummary->text().contains(u"共 3 行，找到 3 行，未找到 0 行"_s))
+            << page->lbSummary->text().toStdString();
+    }
 }
 
 TEST_F(ListPage, AHostileWorkbookIsReadAwayFromTheWindowAndRefusedWithItsLimit) {
     TFrameList* page = openList();
-    QProcess maker;
-    maker.start(u"/usr/bin/python3"_s, {QStringLiteral(MAKE_WORKBOOKS), folder.path()});
-    ASSERT_TRUE(maker.waitForFinished(60000));
-    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const PythonRun made = MakeWorkbooks(folder.path());
+    ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
     ASSERT_NO_FATAL_FAILURE(find(page, u"6205 10 Korvin"_s));
     FakeMessageService boxes;
     const struct {
@@ -265,7 +355,7 @@ TEST(ListModel, OnlyTheBestAnswersOfALineAreCountedAndChosen) {
         QString firstMatch;
     } expected[] = {
         // Korvin's NU205 only had 32205 for its old designation.
-        {u"多个（2）"_s, {}, u"型号相同"_s},
+        {u"多个（2），Korvin 无此型号"_s, {}, u"型号相同"_s},
         {u"唯一"_s, u"2205"_s, u"型号相同"_s},
         {u"唯一（旧型号相同）"_s, u"6205-2RS"_s, u"旧型号相同"_s},
         {u"多个（2，型号开头相同）"_s, u"6205-2RS"_s, u"开头相同"_s},
@@ -284,6 +374,78 @@ TEST(ListModel, OnlyTheBestAnswersOfALineAreCountedAndChosen) {
                   expected[i].firstMatch)
             << i;
     }
+}
+
+// An inquiry as a customer sends it in a chat: a greeting, bearings written
+// every way buyers write them, things that are no bearings, a closing line.
+const QString ChatInquiry = u"您好，以下轴承请报价：\n"
+                            "1、6205-2RS 10\n"
+                            "2、6206ZZ 20个\n"
+                            "轴承6207 数量:5\n"
+                            "6208-2Z轴承 8个\n"
+                            "6209-2RSH 国产 12\n"
+                            "6210-2RS 4个 急用\n"
+                            "7205AC 配对 2套\n"
+                            "6305DDU*8\n"
+                            "6001ZZ×50\n"
+                            "16005 数量：8\n"
+                            "(11) 6302-2RS 10\n"
+                            "6308ZZ Sakuma 6只\n"
+                            "32210 Korvin 2\n"
+                            "6205ZZ 1,000\n"
+                            "6312-2RS/C3 4\n"
+                            "6208 C3 10\n"
+                            "7206 AC/P5 2套\n"
+                            "22310CA/W33 1\n"
+                            "6800 20\n"
+                            "NU205E 5\n"
+                            "N206E 3件\n"
+                            "30205 数量 6\n"
+                            "1205 4\n"
+                            "51105 10\n"
+                            "61900-2RS 6\n"
+                            "6003 2RS 20\n"
+                            "油封 TC35*52*7 20个\n"
+                            "润滑脂 2桶\n"
+                            "补充两个：\n"
+                            "6211 5\n"
+                            "6212-2Z （3个）\n"
+                            "谢谢！"_s;
+
+TEST_F(ListPage, AChatInquiryFindsEveryBearingTheCatalogueHolds) {
+    TFrameList* page = openList();
+    ASSERT_NO_FATAL_FAILURE(find(page, ChatInquiry));
+    const auto& entries = page->Model().entries();
+    QStringList notFound;
+    QStringList apart;
+    for (std::size_t entry = 0; entry < entries.size(); ++entry) {
+        const QString status = line(page, entry).first;
+        if (entries[entry].line.notADesignation)
+            apart << entries[entry].line.text;
+        else if (entries[entry].products.empty())
+            notFound << entries[entry].line.text + u": "_s + status;
+    }
+    // The oil seal is no bearing of the catalogue; the greeting, the grease,
+    // the word before two more lines and the thanks are no lines of the list.
+    EXPECT_EQ(notFound, QStringList{u"油封 TC35*52*7 20个: 未找到"_s});
+    EXPECT_EQ(apart, (QStringList{u"您好，以下轴承请报价："_s, u"润滑脂 2桶"_s, u"补充两个："_s,
+                                  u"谢谢！"_s}));
+    // What the lines say besides their designations.
+    const auto indexOf = [&](const QString& text) {
+        return std::size_t(std::find_if(entries.begin(), entries.end(),
+                                        [&](const auto& e) { return e.line.text == text; })
+                           - entries.begin());
+    };
+    const auto entryOf = [&](const QString& text) { return entries[indexOf(text)]; };
+    EXPECT_EQ(entryOf(u"6312-2RS/C3 4"_s).products.front().designation, u"6312-2RS"_s);
+    EXPECT_TRUE(line(page, indexOf(u"6312-2RS/C3 4"_s)).first.startsWith(u"多个（"_s));
+    EXPECT_TRUE(line(page, indexOf(u"6312-2RS/C3 4"_s)).first.contains(u"基本型号相同"_s));
+    EXPECT_TRUE(line(page, indexOf(u"6312-2RS/C3 4"_s)).first.contains(u"C3 未列出，请另询"_s));
+    EXPECT_EQ(entryOf(u"6800 20"_s).products.front().designation, u"61800"_s);
+    EXPECT_EQ(entryOf(u"6308ZZ Sakuma 6只"_s).line.brand, u"Sakuma"_s);
+    EXPECT_EQ(entryOf(u"6210-2RS 4个 急用"_s).line.note, u"急用"_s);
+    EXPECT_EQ(entryOf(u"6205ZZ 1,000"_s).line.quantity, 1000);
+    EXPECT_EQ(entryOf(u"(11) 6302-2RS 10"_s).line.customerNumber, u"11"_s);
 }
 
 TEST_F(ListPage, AListTooLongIsToldAndNothingIsAsked) {

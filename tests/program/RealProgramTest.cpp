@@ -430,6 +430,8 @@ const QPoint DesignationField(420, 94);
 const QPoint SearchButton(874, 94);
 const QPoint FirstResultRow(300, 143);
 const QPoint SecondTab(150, 60);
+// A list page's 打开文件... button.
+const QPoint OpenFileButton(856, 143);
 // A point on a data sheet's heading, clear of its text.
 const QPoint SheetHeading(500, 100);
 
@@ -603,6 +605,50 @@ TEST_F(RealProgramDay, AtTheCounterTheKeyboardAloneSearchesAgainFindsAndExports)
         desktop.keys({u"ctrl+f"_s, u"ctrl+e"_s});
         return waitFor([&] { return !desktop.windows(u"^导出$"_s).isEmpty(); }, 2000);
     }));
+    EXPECT_TRUE(veszta.running());
+}
+
+TEST_F(RealProgramDay, ACustomersSheetOpensThroughTheFileDialogAndKeepsItsTitle) {
+    Veszta veszta(desktop, runtime);
+    const QString main = desktop.waitForWindow(MainWindowName);
+    ASSERT_FALSE(main.isEmpty());
+    // As the customer's spreadsheet program saves it: a title and a date
+    // above the header, designations as numbers, a row of totals.
+    const QString sheet = runtime.filePath(u"询价单.xlsx"_s);
+    QProcess maker;
+    maker.start(u"/usr/bin/python3"_s,
+                {u"-c"_s,
+                 u"import openpyxl,sys\nb=openpyxl.Workbook()\ns=b.active\n"
+                 "s.append(['德隆轴承贸易有限公司询价单'])\ns.merge_cells('A1:F1')\n"
+                 "s.append(['日期：2026年12月1日'])\n"
+                 "s.append(['序号','品名','规格型号','品牌','采购数量','单位'])\n"
+                 "s.append([1,'深沟球轴承',6205,'Korvin',10,'个'])\n"
+                 "s.append([2,'圆锥滚子轴承',30205,'Nordal',2,'套'])\n"
+                 "s.append(['合计',None,None,None,12])\n"
+                 "b.save(sys.argv[1])"_s,
+                 sheet});
+    ASSERT_TRUE(maker.waitForFinished(60000));
+    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+
+    desktop.keys({u"ctrl+l"_s, u"ctrl+Tab"_s});
+    ASSERT_TRUE(loggedOnceAfter("T=FindList", [&] {
+        desktop.click(desktop.waitForWindow(MainWindowName), OpenFileButton);
+        const QString dialog = desktop.waitForWindow(u"^打开清单$"_s);
+        desktop.focus(dialog);
+        desktop.keys({u"ctrl+a"_s});
+        desktop.type(sheet);
+        desktop.keys({u"Return"_s});
+    }));
+    QStringList lines = exportedLines(u"inquiry.csv"_s);
+    ASSERT_GE(lines.size(), 5) << lines.join(u'\n').toStdString();
+    lines[0].remove(QChar(0xFEFF));
+    EXPECT_EQ(lines[0], u"德隆轴承贸易有限公司询价单"_s);
+    EXPECT_EQ(lines[1], u"日期：2026年12月1日"_s);
+    EXPECT_EQ(lines.filter(u"1,6205,10,个,,Korvin,KRV-6205,6205,深沟球轴承,"_s).size(), 1)
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(u"2,30205,2,套,,Nordal,"_s).size(), 1)
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(u"合计"_s).isEmpty());
     EXPECT_TRUE(veszta.running());
 }
 
@@ -839,10 +885,11 @@ TEST_F(RealProgramDay, AnInquiryPastedFromASpreadsheetIsFoundAndPrinted) {
     }
     EXPECT_EQ(found.size(), 28) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(u"询价单"_s).size(), 1);
-    for (const QString& row :
-         {u"1 6205 2RS 4 Korvin 6205-2RS 深沟球轴承"_s, u"6 6205ZZ 10 Korvin 6205-2Z 深沟球轴承"_s,
-          u"13 6205 12 Korvin 6205 深沟球轴承"_s, u"14 6206-2RS 6 Nordal 6206-2RS 深沟球轴承"_s,
-          u"22 6204LLU 10 Sakuma 6204-2RS 深沟球轴承"_s})
+    for (const QString& row : {u"1 6205 2RS 4 Korvin KRV-6205-2RS 6205-2RS 深沟球轴承"_s,
+                               u"6 6205ZZ 10 Korvin KRV-6205-2Z 6205-2Z 深沟球轴承"_s,
+                               u"13 6205 12 Korvin KRV-6205 6205 深沟球轴承"_s,
+                               u"14 6206-2RS 6 Nordal ND6206-DD 6206-2RS 深沟球轴承"_s,
+                               u"22 6204LLU 10 Sakuma S6204LLU 6204-2RS 深沟球轴承"_s})
         EXPECT_EQ(found.filter(row).size(), 1) << row.toStdString();
     const QStringList notFound = lines.mid(apart).filter(u"未找到"_s);
     EXPECT_EQ(notFound.filter(u"26 XYZ-123 5 5 未找到"_s).size(), 1)

@@ -10,7 +10,6 @@
 #include "support/ServerProcess.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -281,10 +280,8 @@ TEST(CatalogueImport, TheClientsExportOfASearchImportsAgainWithEveryValueItCarri
 
 TEST(CatalogueImport, AHostileFileIsRefusedOnItsLinesAndCostsWhatIsKept) {
     QTemporaryDir dir;
-    QProcess maker;
-    maker.start(u"/usr/bin/python3"_s, {QStringLiteral(MAKE_WORKBOOKS), dir.path()});
-    ASSERT_TRUE(maker.waitForFinished(60000));
-    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const PythonRun made = MakeWorkbooks(dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
     const QString store = dir.filePath(u"store.sqlite"_s);
     ImportInto(store, WriteFile(dir, u"good.csv"_s,
                                 "brand,type,designation,bore,outside_diameter,width\n"

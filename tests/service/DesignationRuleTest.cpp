@@ -125,8 +125,17 @@ TEST(DesignationRule, SpellingsOfOneBearingFindItAndOthersDoNot) {
         {u"N205E"_s, u"NR205E"_s, No},
         {u"6205N"_s, u"6205-N"_s, Same},
         {u"6205-NR"_s, u"6205-N"_s, No},
-        // letters that no spelling begins are kept whole: HV holds no V
+        // letters that no spelling begins are kept whole: HV holds no V;
+        // but a variant is read within them
         {u"6205/HV"_s, u"6205-HRZ"_s, No},
+        {u"22310CA/W33"_s, u"22310CAW33"_s, Same},
+        {u"NU205EC3"_s, u"NU205E/C3"_s, Same},
+        // series as people say them
+        {u"6800"_s, u"61800"_s, Same},
+        {u"6900ZZ"_s, u"61900-2Z"_s, Same},
+        {u"6805-2RS"_s, u"61805-2RS"_s, Same},
+        {u"680"_s, u"61800"_s, No},
+        {u"68000"_s, u"618000"_s, No},
         // nothing else is forgiven
         {u"6206"_s, u"6205"_s, No},
         {u"%"_s, u"6205"_s, No},
@@ -134,6 +143,59 @@ TEST(DesignationRule, SpellingsOfOneBearingFindItAndOthersDoNot) {
     for (const auto& c : cases) {
         EXPECT_EQ(found(rule, c.typed, c.listed), c.found)
             << c.typed.toStdString() << " typed, " << c.listed.toStdString() << " listed";
+    }
+}
+
+TEST(DesignationRule, TheBaseBearingLeavesOutItsVariants) {
+    const DesignationRule rule;
+    const struct {
+        QString typed;
+        QString base; // a designation that reads as the base bearing
+        QStringList variants;
+    } cases[] = {
+        {u"6312-2RS/C3"_s, u"6312-2RS"_s, {u"C3"_s}},
+        {u"7206 AC/P5"_s, u"7206AC"_s, {u"P5"_s}},
+        {u"22310CA/W33"_s, u"22310CA"_s, {u"W33"_s}},
+        {u"6208 C3 P6"_s, u"6208"_s, {u"C3"_s, u"P6"_s}},
+        {u"6205-2RS"_s, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const DesignationRule::Base base = rule.ReadBase(c.typed);
+        EXPECT_EQ(base.variants, c.variants) << c.typed.toStdString();
+        if (c.base.isEmpty()) {
+            EXPECT_EQ(base.keys.count, 0u) << c.typed.toStdString();
+        } else {
+            ASSERT_GT(base.keys.count, 0u) << c.typed.toStdString();
+            EXPECT_EQ(base.keys[0], rule.Read(c.base)[0]) << c.typed.toStdString();
+        }
+    }
+}
+
+TEST(SeriesTable, AFileAddsSeriesOrIsRefusedWithItsLines) {
+    SeriesTable added = SeriesTable::BuiltIn();
+    EXPECT_TRUE(added.Read("# an older spelling of ours\n160 60\n").empty());
+    const DesignationRule rule(SuffixTable::BuiltIn(), added);
+    EXPECT_EQ(rule.Read(u"6005"_s)[0], rule.Read(u"16005"_s)[0]);
+    EXPECT_EQ(rule.Read(u"6905"_s)[0], rule.Read(u"61905"_s)[0]);
+
+    const struct {
+        QByteArray file;
+        std::vector<std::pair<qsizetype, QString>> problems;
+    } cases[] = {
+        {"618\n", {{1, u"a series needs at least one spelling after it"_s}}},
+        {"618 6A\n", {{1, u"\"6A\": a series is one to four digits"_s}}},
+        {"617 68\n", {{1, u"\"68\" spells a series already"_s}}},
+        {"@include x\n", {{1, u"unknown directive \"@include x\""_s}}},
+    };
+    for (const auto& c : cases) {
+        SeriesTable table = SeriesTable::BuiltIn();
+        const std::vector<SuffixTable::Problem> problems = table.Read(c.file);
+        ASSERT_EQ(problems.size(), c.problems.size()) << c.file.toStdString();
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            EXPECT_EQ(problems[i].line, c.problems[i].first) << c.file.toStdString();
+            EXPECT_EQ(problems[i].reason, c.problems[i].second) << c.file.toStdString();
+        }
+        EXPECT_TRUE(table == SeriesTable::BuiltIn()) << c.file.toStdString();
     }
 }
 

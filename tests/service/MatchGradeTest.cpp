@@ -155,7 +155,8 @@ TEST(MatchGrade, ACutResultKeepsTheBestRowsAndDimensionsAloneHaveNoGrade) {
 TEST(MatchGrade, AListLineIsAnsweredByItsBestGradesWithEachProductsGrade) {
     const CatalogueService service(nearNeighbours(), {});
     const ServiceResponse answer =
-        service.Handle("/Parvik.html?T=FindList", "32205\n6205Z\n2205\n6205-2R\n7205A\n6220\n");
+        service.Handle("/Parvik.html?T=FindList",
+                       "32205\n6205Z\n2205\n6205-2R\n7205A\n6220\n6205 C4 2RS\n62206 C3 P6\n");
     ASSERT_EQ(answer.status, 200);
     GridTable table;
     GridStream::Read(QString::fromUtf8(answer.body), table);
@@ -164,7 +165,8 @@ TEST(MatchGrade, AListLineIsAnsweredByItsBestGradesWithEachProductsGrade) {
         lines[table.cell(Protocol::ListLineNumber, row).toInt()].push_back(
             table.cell(Protocol::ListMatch, row).toString() + u' '
             + table.cell(Protocol::ListBrand, row).toString() + u' '
-            + table.cell(Protocol::ListDesignation, row).toString());
+            + table.cell(Protocol::ListDesignation, row).toString()
+            + table.cell(Protocol::ListNote, row).toString());
     const std::map<int, std::vector<QString>> expected = {
         {1, {u"exact Korvin 32205"_s, u"exact Nordal 32205"_s, u"old Korvin NU205"_s}},
         {2, {u"exact Korvin 6205-Z"_s, u"exact Nordal 6205-Z"_s}},
@@ -172,6 +174,9 @@ TEST(MatchGrade, AListLineIsAnsweredByItsBestGradesWithEachProductsGrade) {
         {4, {u"begins Korvin 6205-2RS"_s, u"begins Korvin 6205-2RS/C3"_s}},
         {5, {u"exact Korvin 7205A"_s}},
         {6, {u"exact Korvin 6220"_s, u"exact Nordal 6220"_s}},
+        // without the variants the catalogue does not list, and a note
+        {7, {u"base Korvin 6205-2RS"_s, u"  C4 未列出，请另询"_s}},
+        {8, {u"base Korvin 62206"_s, u"  C3 P6 未列出，请另询"_s}},
     };
     EXPECT_EQ(lines, expected);
 }

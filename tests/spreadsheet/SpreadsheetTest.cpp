@@ -8,7 +8,6 @@
 #include "support/PythonRun.h"
 
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -37,10 +36,8 @@ class Workbooks : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = new QTemporaryDir;
-        QProcess maker;
-        maker.start(u"/usr/bin/python3"_s, {QStringLiteral(MAKE_WORKBOOKS), folder->path()});
-        ASSERT_TRUE(maker.waitForFinished(60000));
-        ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+        const PythonRun made = MakeWorkbooks(folder->path());
+        ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
     }
     static void TearDownTestSuite() { delete folder; }
     static QString path(const QString& name) { return folder->filePath(name); }

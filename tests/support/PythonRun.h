@@ -15,14 +15,25 @@ struct PythonRun {
     QByteArray errors;
 };
 
-inline PythonRun RunPython(const QString& script, const QStringList& arguments) {
+// Runs /usr/bin/python3 with `arguments`, for at most `waitMs`.
+inline PythonRun RunPythonWith(const QStringList& arguments, int waitMs = 30000) {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral("-c"), script} + arguments);
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
     PythonRun run;
-    run.finished = python.waitForFinished(30000);
+    run.finished = python.waitForFinished(waitMs);
     run.exitCode = run.finished ? python.exitCode() : -1;
     run.output = python.readAllStandardOutput();
     run.errors = python.readAllStandardError();
     return run;
 }
+
+inline PythonRun RunPython(const QString& script, const QStringList& arguments) {
+    return RunPythonWith(QStringList{QStringLiteral("-c"), script} + arguments);
+}
+
+#ifdef MAKE_WORKBOOKS
+// The test workbooks, the sound and the hostile, made in `folder`.
+inline PythonRun MakeWorkbooks(const QString& folder) {
+    return RunPythonWith({QStringLiteral(MAKE_WORKBOOKS), folder}, 60000);
+}
+#endif
