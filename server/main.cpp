@@ -1,7 +1,9 @@
 // catalogue-server: the catalogue service page, its catalogue kept in an
-// SQLite file or a PostgreSQL database; imports and exports catalogues as CSV.
+// SQLite file or a PostgreSQL database; imports, checks and exports
+// catalogues as CSV or workbooks, and backs up SQLite stores.
 
 #include "exchange/CatalogueCsv.h"
+#include "exchange/CatalogueImport.h"
 #include "http/HttpServer.h"
 #include "protocol/Service.h"
 #include "sample/SampleCatalogue.h"
@@ -9,7 +11,6 @@
 #include "service/CatalogueService.h"
 #include "service/ServedCatalogue.h"
 #include "service/ServiceManager.h"
-#include "spreadsheet/XlsxReader.h"
 #include "store/CatalogueDatabase.h"
 
 #include <QCommandLineParser>
@@ -51,89 +52,6 @@ int numberOption(const QCommandLineParser& parser, const QString& name, int fall
 [[noreturn]] void usageError(const char* message) {
     std::fprintf(stderr, "catalogue-server: %s\n", message);
     std::exit(2);
-}
-
-// The store's catalogue; a store that holds none is first given the sample,
-// or `generated` synthetic products.
-CatalogueContents served(CatalogueDatabase& store, int generated) {
-    if (std::optional<CatalogueContents> contents = store.Read())
-        return std::move(*contents);
-    store.Write([generated](const std::optional<CatalogueContents>& current)
-                    -> std::optional<CatalogueContents> {
-        if (current)
-            return std::nullopt; // another server filled it first
-        return SampleCatalogue::Contents(generated);
-    });
-    if (std::optional<CatalogueContents> contents = store.Read())
-        return std::move(*contents);
-    throw std::runtime_error("the store holds no catalogue");
-}
-
-// The products a file lists: an XLSX workbook's first sheet, or a CSV file.
-std::optional<CatalogueCsv::Listing> listingOf(const QString& path) {
-    // A catalogue's largest: its products by the fewest columns they need.
-    constexpr qint64 MaxFileBytes = qint64(1) << 30;
-    if (QFileInfo(path).suffix().compare(u"xlsx", Qt::CaseInsensitive) == 0) {
-        Spreadsheet::ReadLimits limits;
-        limits.maxFileBytes = MaxFileBytes;
-        limits.maxPartBytes = qint64(4) << 30;
-        limits.maxRows = CatalogueCsv::MaxProducts + 1;
-        limits.maxCells = CatalogueCsv::MaxProducts * 16;
-        try {
-            return CatalogueCsv::ReadWorkbook(path, limits);
-        } catch (const Spreadsheet::ReadError& error) {
-            std::fprintf(stderr, "catalogue-server: cannot read %s: %s\n", qPrintable(path),
-                         error.what());
-            return std::nullopt;
-        }
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "catalogue-server: cannot read %s: %s\n", qPrintable(path),
-                     qPrintable(file.errorString()));
-        return std::nullopt;
-    }
-    if (file.size() > MaxFileBytes) {
-        std::fprintf(stderr, "catalogue-server: cannot read %s: more than %lld MiB\n",
-                     qPrintable(path), static_cast<long long>(MaxFileBytes >> 20));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    return CatalogueCsv::Read(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-}
-
-int importFile(CatalogueDatabase& store, const QString& path) {
-    const std::optional<CatalogueCsv::Listing> read = listingOf(path);
-    if (!read)
-        return 1;
-    const CatalogueCsv::Listing& listing = *read;
-    // A file in anything but UTF-8 says how it was read.
-    const QString readAs = listing.encoding == u"UTF-8" ? QString() : listing.encoding;
-    if (!listing.problems.empty()) {
-        for (const CatalogueCsv::Problem& problem : listing.problems)
-            std::fprintf(stderr, "%s:%lld: %s%s%s\n", qPrintable(path),
-                         static_cast<long long>(problem.line), problem.column.c_str(),
-                         problem.column.empty() ? "" : ": ", problem.reason.c_str());
-        std::fprintf(stderr,
-                     "catalogue-server: %zu problem%s in %s%s%s; the catalogue is unchanged\n",
-                     listing.problems.size(), listing.problems.size() == 1 ? "" : "s",
-                     qPrintable(path), readAs.isEmpty() ? "" : ", read as ", qPrintable(readAs));
-        return 1;
-    }
-    for (const std::string& notice : listing.notices)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(path), notice.c_str());
-    std::size_t brands = 0;
-    std::size_t types = 0;
-    store.Write([&](const std::optional<CatalogueContents>& current) {
-        CatalogueContents next = CatalogueCsv::Numbered(listing.products, current);
-        brands = next.brands.size();
-        types = next.types.size();
-        return std::optional(std::move(next));
-    });
-    std::printf("catalogue-server: imported %zu products of %zu brands and %zu types from %s%s%s\n",
-                listing.products.size(), brands, types, qPrintable(QFileInfo(path).fileName()),
-                listing.encoding.isEmpty() ? "" : ", read as ", qPrintable(listing.encoding));
-    return 0;
 }
 
 // A built-in table of spellings (suffixes, series) with a file's over it; a
@@ -195,8 +113,8 @@ int main(int argc, char** argv) {
          QStringLiteral("port"), QStringLiteral("8980")},
         {QStringLiteral("db"),
          QStringLiteral("Where the catalogue is kept: an SQLite file, or a PostgreSQL "
-                        "connection URI (postgresql://...). One without a catalogue is first "
-                        "given the sample (default: the built-in sample, in memory)."),
+                        "connection URI (postgresql://...); only --import makes one "
+                        "(default: the built-in sample, in memory)."),
          QStringLiteral("target")},
         {QStringLiteral("generate"),
          QStringLiteral("Use a synthetic catalogue of N products instead of the sample."),
@@ -205,12 +123,25 @@ int main(int argc, char** argv) {
          QStringLiteral("Cap every search result at N rows (default: no cap)."),
          QStringLiteral("N")},
         {QStringLiteral("import"),
-         QStringLiteral("Replace the catalogue in --db with the products of a CSV file, then "
-                        "end. Every bad line is reported, and then nothing is changed."),
-         QStringLiteral("file.csv")},
+         QStringLiteral("Replace the catalogue in --db with the products of a CSV file or an "
+                        "XLSX workbook, then end. Every bad line is reported, and then nothing "
+                        "is changed; so is a file that would remove more than a fifth of the "
+                        "products."),
+         QStringLiteral("file")},
+        {QStringLiteral("allow-shrink"),
+         QStringLiteral("Let --import remove more than a fifth of the products.")},
+        {QStringLiteral("check"),
+         QStringLiteral("Tell a file's problems, and every difference its import would make "
+                        "to the catalogue in --db, then end; nothing is written."),
+         QStringLiteral("file")},
         {QStringLiteral("export"),
-         QStringLiteral("Write the catalogue as a CSV file that --import reads, then end."),
+         QStringLiteral("Write the catalogue as a CSV file that --import reads, IDs and all, "
+                        "then end."),
          QStringLiteral("file.csv")},
+        {QStringLiteral("backup"),
+         QStringLiteral("Write a copy of the SQLite store in --db while servers read it, then "
+                        "end."),
+         QStringLiteral("file")},
         {QStringLiteral("drain-seconds"),
          QStringLiteral("On SIGTERM or SIGINT, finish the answers begun for up to N seconds "
                         "before ending (default 30); a second signal ends at once."),
@@ -245,36 +176,56 @@ int main(int argc, char** argv) {
         maxRows,
         DesignationRule(tableOver(SuffixTable::BuiltIn(), parser.value(QStringLiteral("suffixes"))),
                         tableOver(SeriesTable::BuiltIn(), parser.value(QStringLiteral("series"))))};
-    const bool importing = parser.isSet(QStringLiteral("import"));
-    const bool exporting = parser.isSet(QStringLiteral("export"));
+    const QString target = parser.value(QStringLiteral("db"));
     const bool stored = parser.isSet(QStringLiteral("db"));
-    if (importing && exporting)
-        usageError("--import and --export go one at a time");
-    if (importing && !stored)
-        usageError("--import needs --db, the catalogue to replace");
+    const auto given = [&parser](const char* option) {
+        return parser.isSet(QString::fromLatin1(option));
+    };
+    if (given("import") + given("check") + given("export") + given("backup") > 1)
+        usageError("--import, --check, --export and --backup go one at a time");
+    if ((given("import") || given("backup")) && !stored)
+        usageError(given("import") ? "--import needs --db, the catalogue to replace"
+                                   : "--backup needs --db, the store to copy");
+    if (given("allow-shrink") && !given("import"))
+        usageError("--allow-shrink goes with --import");
+    if (stored && given("generate"))
+        usageError("--generate serves a catalogue of its own, not --db's; --export it and "
+                   "--import the file to keep it in a store");
 
     std::unique_ptr<CatalogueDatabase> store;
     std::unique_ptr<CatalogueDatabase::ChangeFeed> changes;
     std::optional<CatalogueContents> contents;
     try {
+        if (given("import")) {
+            store =
+                CatalogueDatabase::Open(target.toStdString(), CatalogueDatabase::Access::MayCreate);
+            return CatalogueImport::Import(*store, parser.value(QStringLiteral("import")),
+                                           {.allowShrink = given("allow-shrink")});
+        }
         if (stored)
-            store = CatalogueDatabase::Open(parser.value(QStringLiteral("db")).toStdString());
-        if (importing)
-            return importFile(*store, parser.value(QStringLiteral("import")));
-        if (exporting) {
-            contents = store ? store->Read() : SampleCatalogue::Contents(generated);
-            if (!contents)
-                throw std::runtime_error(qPrintable(parser.value(QStringLiteral("db"))
-                                                    + QStringLiteral(" holds no catalogue")));
-            return exportFile(*contents, parser.value(QStringLiteral("export")));
+            store = CatalogueDatabase::Open(target.toStdString());
+        if (given("check"))
+            return CatalogueImport::Check(store.get(), parser.value(QStringLiteral("check")));
+        if (given("backup")) {
+            const QString file = parser.value(QStringLiteral("backup"));
+            store->Backup(file.toStdString());
+            std::printf("catalogue-server: backed up %s to %s\n", qPrintable(target),
+                        qPrintable(file));
+            return 0;
         }
         if (store) {
             // Watched before it is read, so that no change falls between.
-            changes = store->Watch();
-            contents = served(*store, generated);
+            if (!given("export"))
+                changes = store->Watch();
+            contents = store->Read();
+            if (!contents)
+                throw std::runtime_error(
+                    qPrintable(target + QStringLiteral(" holds no catalogue; --import one")));
         } else {
             contents = SampleCatalogue::Contents(generated);
         }
+        if (given("export"))
+            return exportFile(*contents, parser.value(QStringLiteral("export")));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catalogue-server: %s\n", e.what());
         return 1;

@@ -6,6 +6,7 @@
 #include "spreadsheet/TextFile.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -30,50 +31,148 @@ enum Column : int {
     LimitingSpeedColumn,
     MassColumn,
     KindColumn,
+    IdColumn,
+    BrandIdColumn,
+    TypeIdColumn,
     ColumnCount
 };
 
 struct ColumnRule {
     const char* name;
     bool required;
-    // The column's names in Chinese, as the client's grid, its export and
-    // traders' spreadsheets head it; compared with spaces left out, ASCII
-    // case ignored and full-width brackets as ASCII ones.
+    // The column's names in Chinese, as the client's grid and export, and
+    // traders' spreadsheets and ERPs, head it; a unit or symbol after one
+    // is let be (内径d(mm), 单重(kg)).
     std::initializer_list<const char16_t*> chinese;
 };
 
 const ColumnRule Columns[ColumnCount] = {
-    {"brand", true, {u"品牌"}},
-    {"type", true, {u"类型", u"轴承类型"}},
-    {"designation", true, {u"型号", u"新型号", u"规格型号"}},
-    {"old_designation", false, {u"旧型号"}},
+    {"brand", true, {u"品牌", u"品牌名称"}},
+    {"type", true, {u"类型", u"轴承类型", u"产品类型", u"类别", u"产品类别", u"轴承类别"}},
+    {"designation", true, {u"型号", u"新型号", u"规格型号", u"型号规格", u"产品型号", u"轴承型号"}},
+    {"old_designation", false, {u"旧型号", u"老型号"}},
     {"brand_designation", false, {u"品牌型号"}},
-    {"bore", true, {u"内径", u"内径d", u"内径d(mm)", u"内径(mm)"}},
-    {"outside_diameter", true, {u"外径", u"外径D", u"外径D(mm)", u"外径(mm)"}},
-    {"width", true, {u"宽度", u"宽度B", u"宽度B(mm)", u"宽度(mm)", u"厚度", u"厚度(mm)"}},
-    {"dynamic_load", false, {u"额定动载荷", u"基本额定动载荷", u"C", u"C(kN)", u"Cr(kN)"}},
-    {"static_load", false, {u"额定静载荷", u"基本额定静载荷", u"C0", u"C0(kN)", u"C0r(kN)"}},
-    {"limiting_speed", false, {u"极限转速", u"极限转速(r/min)"}},
-    {"mass", false, {u"重量", u"重量(kg)", u"质量", u"质量(kg)"}},
+    {"bore", true, {u"内径"}},
+    {"outside_diameter", true, {u"外径"}},
+    {"width", true, {u"宽度", u"宽", u"厚度", u"高度"}},
+    {"dynamic_load",
+     false,
+     {u"额定动载荷", u"基本额定动载荷", u"动载荷", u"额定动负荷", u"基本额定动负荷"}},
+    {"static_load",
+     false,
+     {u"额定静载荷", u"基本额定静载荷", u"静载荷", u"额定静负荷", u"基本额定静负荷"}},
+    {"limiting_speed", false, {u"极限转速", u"转速"}},
+    {"mass", false, {u"重量", u"质量", u"单重", u"净重"}},
     {"kind", false, {u"种类"}},
+    {"id", false, {u"产品编号"}},
+    {"brand_id", false, {u"品牌编号"}},
+    {"type_id", false, {u"类型编号"}},
 };
 
-// Columns of the client's export that the catalogue does not keep: the row
-// number, the product ID, which the store gives, and how a row matched the
-// designation searched for.
-const char16_t* const RowNumberHeader = u"序号";
-const char16_t* const ProductIdHeader = u"产品编号";
-const char16_t* const MatchHeader = u"匹配";
+// Names that tell their column only by the symbol after them (外形尺寸 d,
+// 额定载荷 Cr), or by the symbol alone (d, D, B, C0r); symbols keep their
+// case, which tells a bore from an outside diameter.
+struct SymbolRule {
+    std::initializer_list<const char16_t*> words;
+    std::initializer_list<std::pair<const char16_t*, Column>> symbols;
+};
 
-// A header cell as compared with the columns' names.
-QString headerKey(const QString& cell) {
-    QString key;
+const SymbolRule Symbols[] = {
+    {{u"", u"外形尺寸", u"尺寸", u"主要尺寸", u"基本尺寸"},
+     {{u"d", BoreColumn},
+      {u"D", OutsideColumn},
+      {u"B", WidthColumn},
+      {u"T", WidthColumn},
+      {u"H", WidthColumn}}},
+    {{u"", u"额定载荷", u"基本额定载荷", u"额定负荷", u"基本额定负荷"},
+     {{u"C", DynamicLoadColumn},
+      {u"Cr", DynamicLoadColumn},
+      {u"Ca", DynamicLoadColumn},
+      {u"C0", StaticLoadColumn},
+      {u"C0r", StaticLoadColumn},
+      {u"Cor", StaticLoadColumn},
+      {u"C0a", StaticLoadColumn},
+      {u"Coa", StaticLoadColumn}}},
+};
+
+// A header cell left empty, as spreadsheets leave them after the last
+// column: the lines hold nothing under it.
+constexpr Column Unnamed = ColumnCount;
+// Columns of the client's export that the catalogue does not keep: the row
+// number and how a row matched the designation searched for.
+constexpr Column RowNumber = Column(ColumnCount + 1);
+constexpr Column Match = Column(ColumnCount + 2);
+// A column the catalogue does not keep, such as an ERP's price or stock.
+constexpr Column Ignored = Column(ColumnCount + 3);
+
+// A header cell as its words and the symbol or name after them, with
+// full-width forms as ASCII, and spaces, brackets with what they hold and
+// a unit after a slash left out: "额定动载荷 Cr（kN）" is 额定动载荷 and Cr.
+struct HeaderName {
+    QString words;  // the Chinese part, if any
+    QString symbol; // the ASCII part after it
+};
+
+HeaderName headerName(const QString& cell) {
+    QString plain;
+    int depth = 0;
     for (const QChar c : cell) {
-        if (c.isSpace())
-            continue;
-        key += c == u'（' ? QChar(u'(') : c == u'）' ? QChar(u')') : c;
+        char16_t unit = c.unicode();
+        if (unit >= 0xFF01 && unit <= 0xFF5E)
+            unit = char16_t(unit - 0xFEE0);
+        if (unit == u'【' || unit == u'〔')
+            unit = u'[';
+        else if (unit == u'】' || unit == u'〕')
+            unit = u']';
+        if (unit == u'(' || unit == u'[') {
+            ++depth;
+        } else if (unit == u')' || unit == u']') {
+            depth = std::max(depth - 1, 0);
+        } else if (depth == 0 && !QChar(unit).isSpace()) {
+            plain += QChar(unit);
+        }
     }
-    return key.toCaseFolded();
+    if (const qsizetype slash = plain.indexOf(u'/'); slash > 0)
+        plain.truncate(slash);
+    qsizetype ascii = 0;
+    while (ascii < plain.size() && plain[ascii].unicode() > 0x7F)
+        ++ascii;
+    return {plain.left(ascii), plain.mid(ascii)};
+}
+
+// The column a header cell names.
+Column columnNamed(const HeaderName& name) {
+    if (name.words.isEmpty()) {
+        // The file's own names, in any case, "_" or not (Outside Diameter).
+        const QString key = QString(name.symbol).remove(u'_').toCaseFolded();
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (key == QString::fromLatin1(Columns[column].name).remove(u'_'))
+                return Column(column);
+        }
+    } else {
+        const auto names = [&name](std::initializer_list<const char16_t*> words) {
+            return std::any_of(words.begin(), words.end(),
+                               [&name](const char16_t* w) { return name.words == QStringView(w); });
+        };
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (names(Columns[column].chinese))
+                return Column(column);
+        }
+        if (names({u"序号"}))
+            return RowNumber;
+        if (names({u"匹配"}))
+            return Match;
+    }
+    for (const SymbolRule& rule : Symbols) {
+        if (!std::any_of(rule.words.begin(), rule.words.end(),
+                         [&name](const char16_t* w) { return name.words == QStringView(w); }))
+            continue;
+        for (const auto& [symbol, column] : rule.symbols) {
+            if (name.symbol == QStringView(symbol))
+                return column;
+        }
+    }
+    return Ignored;
 }
 
 // What a message quotes of a cell: enough to find it.
@@ -188,85 +287,84 @@ public:
         return 0;
     }
 
+    // An ID, or 0 when empty.
+    int id(Column column, const QString& text) {
+        if (text.isEmpty())
+            return 0;
+        const char* why = nullptr;
+        const auto value = parsed<int>(text, &why);
+        if (!value)
+            problem(column, why + quoted(text));
+        else if (*value <= 0 || *value > CatalogueCsv::MaxId)
+            problem(column, "an ID is a whole number from 1 to "
+                                + std::to_string(CatalogueCsv::MaxId) + ": " + quoted(text));
+        else
+            return *value;
+        return 0;
+    }
+
 private:
     const qint64 line_;
     std::vector<CatalogueCsv::Problem>& problems_;
     const std::size_t before_;
 };
 
-// A header cell left empty, as spreadsheets leave them after the last
-// column: the lines hold nothing under it.
-constexpr Column Unnamed = ColumnCount;
-// Columns of the client's export that the catalogue does not keep.
-constexpr Column RowNumber = Column(ColumnCount + 1);
-constexpr Column ProductId = Column(ColumnCount + 2);
-constexpr Column Match = Column(ColumnCount + 3);
+// A line as the header it may be: its columns in file order, and what is
+// wrong with it as a header.
+struct HeaderRead {
+    qint64 line = 0;
+    std::vector<Column> columns;
+    std::vector<CatalogueCsv::Problem> problems;
+    int named = 0;              // the catalogue's columns it names
+    bool namesRequired = false; // all of the required ones
+    bool separatedOtherwise = false;
+    std::vector<QString> ignored; // the names of columns let be
+};
 
-// The header's columns in file order; problems when it is no header.
-std::vector<Column> readHeader(const CsvReader::Record& header,
-                               std::vector<CatalogueCsv::Problem>& problems) {
+HeaderRead readHeader(const CsvReader::Record& header) {
+    HeaderRead read;
+    read.line = header.line;
     const auto problem = [&](std::string reason) {
-        problems.push_back({header.line, {}, std::move(reason)});
+        read.problems.push_back({header.line, {}, std::move(reason)});
     };
     if (header.fields.size() == 1) {
         for (const char separator : {';', '\t'}) {
             if (header.fields.front().find(separator) != std::string::npos) {
                 problem(std::string("columns are separated by commas; this header uses ")
                         + (separator == ';' ? "semicolons" : "tabs"));
-                return {};
+                read.separatedOtherwise = true;
+                return read;
             }
         }
     }
-    std::vector<Column> columns;
     bool named[ColumnCount] = {};
     for (const std::string& field : header.fields) {
         const std::optional<QString> text = decoded(field);
         if (!text) {
             problem("the header is not valid UTF-8");
-            return {};
+            return read;
         }
         const QString name = text->trimmed();
-        const QString key = headerKey(name);
-        if (name.isEmpty()) {
-            columns.push_back(Unnamed);
+        const Column column = name.isEmpty() ? Unnamed : columnNamed(headerName(name));
+        read.columns.push_back(column);
+        if (column == Ignored)
+            read.ignored.push_back(name);
+        if (column >= ColumnCount)
             continue;
-        }
-        if (key == headerKey(QString::fromUtf16(RowNumberHeader))) {
-            columns.push_back(RowNumber);
-            continue;
-        }
-        if (key == headerKey(QString::fromUtf16(ProductIdHeader))) {
-            columns.push_back(ProductId);
-            continue;
-        }
-        if (key == headerKey(QString::fromUtf16(MatchHeader))) {
-            columns.push_back(Match);
-            continue;
-        }
-        const auto rule =
-            std::find_if(std::begin(Columns), std::end(Columns), [&key](const ColumnRule& r) {
-                return key == QLatin1StringView(r.name)
-                       || std::any_of(r.chinese.begin(), r.chinese.end(),
-                                      [&key](const char16_t* n) {
-                                          return key == headerKey(QString::fromUtf16(n));
-                                      });
-            });
-        if (rule == std::end(Columns)) {
-            problem("unknown column " + quoted(name));
-            continue;
-        }
-        const auto column = Column(rule - std::begin(Columns));
         if (named[column])
             problem("column " + quoted(name) + " named twice");
         named[column] = true;
-        columns.push_back(column);
+        ++read.named;
     }
+    read.namesRequired = true;
     for (int column = 0; column < ColumnCount; ++column) {
-        if (Columns[column].required && !named[column])
+        if (Columns[column].required && !named[column]) {
             problem("the header does not name the required column "
                     + quoted(QString::fromLatin1(Columns[column].name)));
+            read.namesRequired = false;
+        }
     }
-    return columns;
+    return read;
 }
 
 bool blankField(const std::string& field) {
@@ -316,13 +414,21 @@ void appendText(QByteArray& out, const QString& text) {
     out += '"';
 }
 
-// Numbers names: a name the catalogue it replaces numbered keeps its ID, a
-// new one gets the next above every ID ever given.
+// Numbers names: a name the file gives an ID keeps it; else a name the
+// catalogue it replaces numbered keeps its ID, unless the file gives that
+// ID to another; a new one gets the next above every ID ever given.
 template <typename Entry>
 class NameNumbers {
 public:
-    NameNumbers(const std::vector<Entry>* current, int highestEver)
-        : next_(highestEver + 1) {
+    NameNumbers(const std::vector<Entry>* current, int highestEver,
+                const QHash<QString, int>& given)
+        : given_(given) {
+        int highest = highestEver;
+        for (const int id : given) {
+            givenIds_.insert(id);
+            highest = std::max(highest, id);
+        }
+        next_ = highest + 1;
         if (!current)
             return;
         for (const Entry& entry : *current)
@@ -331,12 +437,17 @@ public:
     int idOf(const QString& name) {
         if (const auto found = taken_.constFind(name); found != taken_.cend())
             return *found;
-        const auto known = known_.constFind(name);
-        const int id = known != known_.cend() ? *known : next_++;
+        int id = given_.value(name);
+        if (!id) {
+            const auto known = known_.constFind(name);
+            id = known != known_.cend() && !givenIds_.contains(*known) ? *known : next_++;
+        }
         taken_.insert(name, id);
         entries_.push_back({id, name});
         return id;
     }
+    // The ID the catalogue it replaces gives `name`, or 0.
+    int knownId(const QString& name) const { return known_.value(name); }
     std::vector<Entry> entries() {
         std::sort(entries_.begin(), entries_.end(),
                   [](const Entry& a, const Entry& b) { return a.id < b.id; });
@@ -344,10 +455,12 @@ public:
     }
 
 private:
+    const QHash<QString, int>& given_;
+    QSet<int> givenIds_;
     QHash<QString, int> known_;
     QHash<QString, int> taken_;
     std::vector<Entry> entries_;
-    int next_;
+    int next_ = 1;
 };
 
 // A product as the file must list it once: its brand, and its designation
@@ -360,16 +473,46 @@ QString productKey(const QString& brand, const QString& designation) {
 
 namespace {
 
-// A file's products from its records, one at a time, the first naming the
-// columns, so that a file is read without keeping all its lines.
+// Tells of an ID that a file gives two brands (or types), or of a brand
+// given two IDs.
+class IdNaming {
+public:
+    explicit IdNaming(Column column, const char* what)
+        : column_(column)
+        , what_(what) {}
+    void check(int id, const QString& name, qint64 line, LineCheck& check) {
+        if (id == 0 || name.isEmpty())
+            return;
+        if (const auto named = names_.constFind(id); named == names_.cend())
+            names_.insert(id, {name, line});
+        else if (named->first != name)
+            check.problem(column_, "ID " + std::to_string(id) + " is " + what_ + ' '
+                                       + quoted(named->first) + " on line "
+                                       + std::to_string(named->second));
+        if (const auto given = ids_.constFind(name); given == ids_.cend())
+            ids_.insert(name, {id, line});
+        else if (given->first != id)
+            check.problem(column_, std::string(what_) + ' ' + quoted(name) + " is ID "
+                                       + std::to_string(given->first) + " on line "
+                                       + std::to_string(given->second));
+    }
+
+private:
+    const Column column_;
+    const char* const what_;
+    QHash<int, std::pair<QString, qint64>> names_;
+    QHash<QString, std::pair<int, qint64>> ids_;
+};
+
+// A file's products from its records, one at a time, so that a file is read
+// without keeping all its lines. The header is the first of the first lines
+// that names the required columns; lines above it, such as an ERP's title
+// and date, are let be.
 class ListingReader {
 public:
     void add(const CsvReader::Record& record) {
         if (!header_) {
-            header_ = readHeader(record, listing_.problems);
-            headerBad_ = !listing_.problems.empty();
-            headerLine_ = record.line;
-            productId_ = std::find(header_->begin(), header_->end(), ProductId);
+            findHeader(record);
             return;
         }
         if (headerBad_ || blank(record))
@@ -387,11 +530,19 @@ public:
         read(record);
     }
 
+    // The columns the header names, once it is found.
+    std::optional<std::size_t> headerWidth() const {
+        return header_ ? std::optional(header_->size()) : std::nullopt;
+    }
+
     CatalogueCsv::Listing finish() && {
         using namespace CatalogueCsv;
         if (!header_) {
-            listing_.problems.push_back(
-                {1, {}, "the file is empty; its first line names the columns"});
+            if (!candidate_)
+                listing_.problems.push_back(
+                    {1, {}, "the file is empty; its first line names the columns"});
+            else
+                refuseHeader();
             return std::move(listing_);
         }
         if (headerBad_)
@@ -420,10 +571,63 @@ public:
     }
 
 private:
+    void findHeader(const CsvReader::Record& record) {
+        if (blank(record))
+            return;
+        if (record.line > CatalogueCsv::HeaderLines) {
+            if (!candidate_)
+                candidate_ = readHeader(record);
+            refuseHeader();
+            header_.emplace();
+            return;
+        }
+        HeaderRead read = readHeader(record);
+        if (!read.namesRequired) {
+            // The likeliest header, whose problems are told if none is found.
+            const auto weight = [](const HeaderRead& r) {
+                return 2 * r.named + r.separatedOtherwise;
+            };
+            if (!candidate_ || weight(read) > weight(*candidate_))
+                candidate_ = std::move(read);
+            ++linesAbove_;
+            return;
+        }
+        headerLine_ = record.line;
+        headerBad_ = !read.problems.empty();
+        listing_.problems = std::move(read.problems);
+        if (linesAbove_ > 0)
+            listing_.notices.push_back("the header is line " + std::to_string(headerLine_)
+                                       + "; the " + std::to_string(linesAbove_) + " line"
+                                       + (linesAbove_ == 1 ? "" : "s") + " above it are let be");
+        if (!read.ignored.empty()) {
+            std::string names;
+            for (const QString& name : read.ignored)
+                names += (names.empty() ? "" : ", ") + name.toStdString();
+            listing_.notices.push_back("ignored columns: " + names);
+        }
+        hasIds_ =
+            std::find(read.columns.begin(), read.columns.end(), IdColumn) != read.columns.end();
+        header_ = std::move(read.columns);
+    }
+
+    // No line among the first names the columns: the problems of the one
+    // likeliest meant.
+    void refuseHeader() {
+        headerBad_ = true;
+        if (candidate_->named > 0 || candidate_->separatedOtherwise)
+            listing_.problems = std::move(candidate_->problems);
+        else
+            listing_.problems.push_back(
+                {candidate_->line,
+                 {},
+                 "no line of the first " + std::to_string(CatalogueCsv::HeaderLines)
+                     + " names the columns brand, type, designation, bore, outside_diameter "
+                       "and width, or their Chinese names"});
+    }
+
     void read(const CsvReader::Record& record) {
         using namespace CatalogueCsv;
         const std::vector<Column>& header = *header_;
-        const auto productId = productId_;
         if (!record.error.empty()) {
             listing_.problems.push_back({record.line, {}, record.error});
             return;
@@ -443,8 +647,6 @@ private:
         bool readable[ColumnCount];
         std::fill(std::begin(readable), std::end(readable), true);
         for (std::size_t i = 0; i < std::min(record.fields.size(), header.size()); ++i) {
-            if (header[i] == RowNumber || header[i] == ProductId || header[i] == Match)
-                continue;
             if (header[i] == Unnamed) {
                 if (!blankField(record.fields[i]))
                     listing_.problems.push_back({record.line,
@@ -453,6 +655,8 @@ private:
                                                      + ", which the header leaves without a name"});
                 continue;
             }
+            if (header[i] >= ColumnCount)
+                continue;
             const std::optional<QString> text = decoded(record.fields[i]);
             if (!text) {
                 check.problem(header[i], "invalid UTF-8");
@@ -463,10 +667,8 @@ private:
         }
         // The client's export ends a result that was cut short or found
         // nothing with a note in the designation column, of no product.
-        const std::size_t idAt = std::size_t(productId - header.begin());
-        if (productId != header.end()
-            && (idAt >= record.fields.size() || blankField(record.fields[idAt]))
-            && cells[BrandColumn].isEmpty() && cells[TypeColumn].isEmpty()) {
+        if (hasIds_ && cells[IdColumn].isEmpty() && cells[BrandColumn].isEmpty()
+            && cells[TypeColumn].isEmpty()) {
             listing_.notices.push_back("line " + std::to_string(record.line)
                                        + ": a note of the client's export, left out: "
                                        + quoted(cells[DesignationColumn]));
@@ -484,7 +686,22 @@ private:
         if (!cells[TypeColumn].isEmpty())
             types_.check(cells[TypeColumn], record.line, check);
 
-        Listed listed{.brand = cells[BrandColumn], .type = cells[TypeColumn], .product = {}};
+        Listed listed{.line = record.line,
+                      .id = check.id(IdColumn, cells[IdColumn]),
+                      .brand = cells[BrandColumn],
+                      .brandId = check.id(BrandIdColumn, cells[BrandIdColumn]),
+                      .type = cells[TypeColumn],
+                      .typeId = check.id(TypeIdColumn, cells[TypeIdColumn]),
+                      .product = {}};
+        if (listed.id) {
+            if (const auto first = idLines_.constFind(listed.id); first != idLines_.cend())
+                check.problem(IdColumn, "ID " + std::to_string(listed.id) + " is on line "
+                                            + std::to_string(*first) + " already");
+            else
+                idLines_.insert(listed.id, record.line);
+        }
+        brandIds_.check(listed.brandId, listed.brand, record.line, check);
+        typeIds_.check(listed.typeId, listed.type, record.line, check);
         Product& p = listed.product;
         p.designation = cells[DesignationColumn];
         p.oldDesignation = cells[OldDesignationColumn];
@@ -535,13 +752,18 @@ private:
 
     CatalogueCsv::Listing listing_;
     std::optional<std::vector<Column>> header_;
+    std::optional<HeaderRead> candidate_; // while no header is found
+    qint64 linesAbove_ = 0;               // the header, not blank
     bool headerBad_ = false;
     qint64 headerLine_ = 0;
-    std::vector<Column>::const_iterator productId_;
+    bool hasIds_ = false;
     bool tooMany_ = false;
     QHash<QString, qint64> listedOn_; // brand and folded designation
+    QHash<int, qint64> idLines_;
     NameSpelling brands_{BrandColumn};
     NameSpelling types_{TypeColumn};
+    IdNaming brandIds_{BrandIdColumn, "brand"};
+    IdNaming typeIds_{TypeIdColumn, "type"};
     // The kind each type is said to be of, and the line that says so first.
     QHash<QString, std::pair<BearingKind, qint64>> statedKinds_;
 };
@@ -586,19 +808,20 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
 CatalogueCsv::Listing CatalogueCsv::ReadWorkbook(const QString& path,
                                                  const Spreadsheet::ReadLimits& limits) {
     ListingReader reader;
-    std::size_t columns = 0; // the header's
     CsvReader::Record record;
     Spreadsheet::ReadFirstSheet(
         path, limits, [&](qint64 row, const std::vector<Spreadsheet::Cell>& cells) {
             record.line = row + 1;
             record.error.clear();
-            if (columns == 0)
-                columns = std::size_t(cells.back().column) + 1;
+            // A row is as wide as the header, once it is found; before, as
+            // wide as its cells, as many as a header may name.
+            const std::size_t columns = reader.headerWidth().value_or(
+                std::min(std::size_t(cells.back().column) + 1, CsvReader::MaxFields));
             record.fields.assign(columns, {});
             for (const Spreadsheet::Cell& cell : cells) {
                 if (std::size_t(cell.column) < columns)
                     record.fields[std::size_t(cell.column)] = cell.text.toStdString();
-                else if (record.error.empty())
+                else if (record.error.empty() && reader.headerWidth())
                     record.error = "a value in column " + std::to_string(cell.column + 1)
                                    + ", which the header leaves without a name";
             }
@@ -607,14 +830,27 @@ CatalogueCsv::Listing CatalogueCsv::ReadWorkbook(const QString& path,
     return std::move(reader).finish();
 }
 
-CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,
-                                         const std::optional<CatalogueContents>& current) {
+CatalogueCsv::Numbering CatalogueCsv::Numbered(const std::vector<Listed>& listed,
+                                               const std::optional<CatalogueContents>& current) {
     const CatalogueContents::Ids highest =
         current ? current->HighestIdsEver() : CatalogueContents::Ids{};
-    NameNumbers<Brand> brands(current ? &current->brands : nullptr, highest.brand);
-    NameNumbers<ProductType> types(current ? &current->types : nullptr, highest.type);
+    QHash<QString, int> givenBrands;
+    QHash<QString, int> givenTypes;
+    QSet<int> givenProducts;
+    for (const Listed& entry : listed) {
+        if (entry.brandId)
+            givenBrands.insert(entry.brand, entry.brandId);
+        if (entry.typeId)
+            givenTypes.insert(entry.type, entry.typeId);
+        if (entry.id)
+            givenProducts.insert(entry.id);
+    }
+    NameNumbers<Brand> brands(current ? &current->brands : nullptr, highest.brand, givenBrands);
+    NameNumbers<ProductType> types(current ? &current->types : nullptr, highest.type, givenTypes);
     QHash<QString, int> knownProducts;
     int nextProduct = highest.product + 1;
+    for (const int id : givenProducts)
+        nextProduct = std::max(nextProduct, id + 1);
     if (current) {
         const QHash<int, QString> brandNames = NamesById(current->brands);
         for (const Product& product : current->products) {
@@ -623,15 +859,42 @@ CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,
         }
     }
 
-    CatalogueContents contents;
+    Numbering numbering;
+    QSet<QString> toldNames; // a brand's or type's conflict is told once
+    // An ID the file gives what the catalogue it replaces knows by another
+    // would give links to the one the other's: only a new store takes it.
+    const auto conflict = [&](const Listed& entry, const char* column, const std::string& what,
+                              int known, int given) {
+        if (!known || !given || known == given)
+            return;
+        if (std::string_view(column) != "id") {
+            const QString name = QString::fromStdString(what);
+            if (toldNames.contains(name))
+                return;
+            toldNames.insert(name);
+        }
+        numbering.problems.push_back({entry.line, column,
+                                      what + " is ID " + std::to_string(known)
+                                          + " in the catalogue, not " + std::to_string(given)
+                                          + "; an export restores its IDs into a new store"});
+    };
+    CatalogueContents& contents = numbering.contents;
     contents.products.reserve(listed.size());
     for (const Listed& entry : listed) {
+        const QString key = productKey(entry.brand, entry.product.designation);
+        conflict(entry, "brand_id", "brand " + quoted(entry.brand), brands.knownId(entry.brand),
+                 entry.brandId);
+        conflict(entry, "type_id", "type " + quoted(entry.type), types.knownId(entry.type),
+                 entry.typeId);
+        const int known = knownProducts.value(key);
+        conflict(entry, "id", quoted(entry.brand) + ' ' + quoted(entry.product.designation), known,
+                 entry.id);
         Product& product = contents.products.emplace_back(entry.product);
         product.brandId = brands.idOf(entry.brand);
         product.typeId = types.idOf(entry.type);
-        product.id = knownProducts.value(productKey(entry.brand, product.designation), 0);
-        if (!product.id)
-            product.id = nextProduct++;
+        product.id = entry.id                                  ? entry.id
+                     : known && !givenProducts.contains(known) ? known
+                                                               : nextProduct++;
     }
     std::sort(contents.products.begin(), contents.products.end(),
               [](const Product& a, const Product& b) { return a.id < b.id; });
@@ -642,7 +905,7 @@ CatalogueContents CatalogueCsv::Numbered(const std::vector<Listed>& listed,
         kinds.insert(entry.type, entry.kind);
     for (ProductType& type : contents.types)
         type.kind = kinds.value(type.name, BearingKind::Other);
-    return contents;
+    return numbering;
 }
 
 QByteArray CatalogueCsv::Write(const CatalogueContents& contents) {
@@ -678,6 +941,10 @@ QByteArray CatalogueCsv::Write(const CatalogueContents& contents) {
         AppendNumber(out, p.mass);
         out += ',';
         out += typeKinds.value(p.typeId, BearingKinds::Keyword(BearingKind::Other)).toLatin1();
+        for (const int id : {p.id, p.brandId, p.typeId}) {
+            out += ',';
+            AppendNumber(out, id);
+        }
         out += "\r\n";
     }
     return out;

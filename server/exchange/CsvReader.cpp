@@ -2,7 +2,6 @@
 
 #include <string>
 
-
 bool CsvReader::Next(Record& record) {
     if (at_ >= text_.size())
         return false;

@@ -34,10 +34,11 @@ bool looksLikeConnection(std::string_view target) {
 
 } // namespace
 
-std::unique_ptr<CatalogueDatabase> CatalogueDatabase::Open(const std::string& target) {
+std::unique_ptr<CatalogueDatabase> CatalogueDatabase::Open(const std::string& target,
+                                                           Access access) {
     if (target.starts_with("postgresql://") || target.starts_with("postgres://"))
         return std::make_unique<PostgresCatalogueDatabase>(target);
     if (looksLikeConnection(target))
         throw std::runtime_error("a store is an SQLite file or a postgresql:// URI, not " + target);
-    return std::make_unique<SqliteCatalogueDatabase>(target);
+    return std::make_unique<SqliteCatalogueDatabase>(target, access);
 }

@@ -30,10 +30,16 @@ public:
 
     virtual ~CatalogueDatabase() = default;
 
+    // Whether opening may make a store: only an import makes one, so that
+    // a mistyped path is told, not served empty.
+    enum class Access { Existing, MayCreate };
+
     // A PostgreSQL connection URI ("postgresql://..." or "postgres://..."),
     // or else the path of an SQLite file. Throws std::runtime_error for what
-    // is neither but looks like a connection string or another URI.
-    static std::unique_ptr<CatalogueDatabase> Open(const std::string& target);
+    // is neither but looks like a connection string or another URI, and for
+    // an SQLite file that does not exist unless it may be made.
+    static std::unique_ptr<CatalogueDatabase> Open(const std::string& target,
+                                                   Access access = Access::Existing);
 
     // The catalogue as one transaction sees it; none when the store holds
     // none yet. Throws std::runtime_error.
@@ -42,6 +48,10 @@ public:
     // in one transaction; one write at a time. IDs are kept as given.
     // Throws std::runtime_error, and then nothing is changed.
     virtual void Write(const Update& update) = 0;
+    // Writes a copy of the store, of one moment, to `file`, while others
+    // read and write it. Throws std::runtime_error, and for a store that
+    // its own tools copy.
+    virtual void Backup(const std::string& file) = 0;
     // A feed of new catalogues; none where the store cannot tell (an SQLite
     // file: its servers are told by SIGHUP). Throws std::runtime_error.
     virtual std::unique_ptr<ChangeFeed> Watch() { return nullptr; }

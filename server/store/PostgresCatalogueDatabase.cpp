@@ -418,3 +418,8 @@ void PostgresCatalogueDatabase::Write(const Update& update) {
 std::unique_ptr<CatalogueDatabase::ChangeFeed> PostgresCatalogueDatabase::Watch() {
     return std::make_unique<Notifications>(uri_);
 }
+
+void PostgresCatalogueDatabase::Backup(const std::string&) {
+    throw std::runtime_error("a PostgreSQL store is backed up with pg_dump, and restored with "
+                             "pg_restore (docs/deploy.md)");
+}

@@ -12,6 +12,8 @@ public:
 
     std::optional<CatalogueContents> Read() override;
     void Write(const Update& update) override;
+    // pg_dump copies a PostgreSQL store.
+    void Backup(const std::string& file) override;
     std::unique_ptr<ChangeFeed> Watch() override;
 
 private:

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -82,24 +85,37 @@ constexpr int LockWaitMs = 60'000;
 
 class Database {
 public:
-    Database(const std::string& path, int flags) {
-        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    // `name` is the file's path, or a URI naming it and how it is opened.
+    Database(const std::string& path, const std::string& name, int flags)
+        : path_(path) {
+        if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             const std::unique_ptr<sqlite3, int (*)(sqlite3*)> opened(db_, sqlite3_close);
-            fail("cannot open " + path);
+            fail("cannot open");
         }
         sqlite3_busy_timeout(db_, LockWaitMs);
+        sqlite3_extended_result_codes(db_, 1);
     }
+    Database(const std::string& path, int flags)
+        : Database(path, path, flags) {}
     ~Database() { sqlite3_close(db_); }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    [[noreturn]] void fail(const std::string& what) const {
-        throw std::runtime_error(what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    // The file, what failed, and why, as SQLite and the system tell it:
+    // "/srv/cat.sqlite: cannot open: unable to open database file (No such
+    // file or directory)".
+    [[noreturn]] void fail(const std::string& what = {}) const {
+        std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        if (const int error = db_ ? sqlite3_system_errno(db_) : 0; error != 0)
+            why += " (" + std::generic_category().message(error) + ")";
+        if (db_ && sqlite3_errcode(db_) == SQLITE_NOTADB)
+            why = "not a catalogue store: " + why;
+        throw std::runtime_error(path_ + ": " + (what.empty() ? "" : what + ": ") + why);
     }
 
     void execute(const char* sql) {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail("catalogue");
+            fail();
     }
 
     bool holds(const char* table) {
@@ -119,7 +135,7 @@ public:
         Statement(Database& database, const char* sql)
             : database_(database) {
             if (sqlite3_prepare_v2(database.db_, sql, -1, &statement_, nullptr) != SQLITE_OK)
-                database.fail("prepare");
+                database.fail();
         }
         ~Statement() { sqlite3_finalize(statement_); }
         Statement(const Statement&) = delete;
@@ -130,7 +146,7 @@ public:
             if (result == SQLITE_ROW)
                 return true;
             if (result != SQLITE_DONE)
-                database_.fail("catalogue");
+                database_.fail();
             return false;
         }
         // Runs a statement that returns no rows, ready to run again.
@@ -158,6 +174,7 @@ public:
     sqlite3* get() const { return db_; }
 
 private:
+    const std::string path_;
     sqlite3* db_ = nullptr;
 };
 
@@ -299,27 +316,52 @@ void insertContents(Database& database, const CatalogueContents& contents,
     }
 }
 
-} // namespace
-
-SqliteCatalogueDatabase::SqliteCatalogueDatabase(std::string path)
-    : path_(std::move(path)) {}
-
-std::optional<CatalogueContents> SqliteCatalogueDatabase::Read() {
-    std::error_code ignored;
-    if (!std::filesystem::exists(path_, ignored))
-        return std::nullopt;
-    // Not read-only: a reader puts right what a writer that died left.
-    Database database(path_, SQLITE_OPEN_READWRITE);
-    Transaction reading(database, "BEGIN");
-    if (!database.holds("product"))
-        return std::nullopt;
-    CatalogueContents contents = read(database, true);
-    reading.commit();
-    return contents;
+// A URI that opens `path` as SQLite's URIs name files.
+std::string fileUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (const char c : std::filesystem::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + '?' + query;
 }
 
-void SqliteCatalogueDatabase::Write(const Update& update) {
-    Database database(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+bool writable(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    return access(path.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
+}
+
+// The store opened to be read. One this server may only write too, as a
+// reader puts right what a writer that died left; one it may only read, as
+// on a read-only disk or of another user, as it is where no writer has left
+// a log to put right.
+std::unique_ptr<Database> openedToRead(const std::string& path) {
+    if (writable(path))
+        return std::make_unique<Database>(path, SQLITE_OPEN_READWRITE);
+    constexpr int ReadOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    try {
+        auto database = std::make_unique<Database>(path, fileUri(path, "mode=ro"), ReadOnly);
+        database->holds("product"); // where a log cannot be opened, this fails
+        return database;
+    } catch (const std::runtime_error&) {
+        std::error_code ignored;
+        if (std::filesystem::exists(path + "-wal", ignored))
+            throw;
+    }
+    return std::make_unique<Database>(path, fileUri(path, "immutable=1"), ReadOnly);
+}
+
+// Writes what `update` makes of the catalogue in the file; false when it
+// makes nothing.
+bool writeInto(const std::string& path, const CatalogueDatabase::Update& update) {
+    Database database(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // Readers and the writer keep out of each other's way: a server reads
     // the catalogue before the write while it goes on. A file another
     // process holds open stays as it is.
@@ -332,11 +374,81 @@ void SqliteCatalogueDatabase::Write(const Update& update) {
         existing ? std::optional(read(database, false)) : std::nullopt;
     const std::optional<CatalogueContents> next = update(current);
     if (!next)
-        return;
+        return false;
     database.execute(existing ? ClearedCatalogue : Schema);
     if (!database.counts(TypeKinds))
         database.execute(AddedTypeKinds);
     insertContents(database, *next, next->HighestIdsEver(current));
     database.execute(Indexes);
     writing.commit();
+    return true;
+}
+
+} // namespace
+
+SqliteCatalogueDatabase::SqliteCatalogueDatabase(std::string path, Access access)
+    : path_(std::move(path)) {
+    std::error_code error;
+    if (access == Access::Existing && !std::filesystem::exists(path_, error))
+        throw std::runtime_error(path_ + ": no such store; --import makes one");
+}
+
+std::optional<CatalogueContents> SqliteCatalogueDatabase::Read() {
+    std::error_code ignored;
+    if (!std::filesystem::exists(path_, ignored))
+        return std::nullopt;
+    const std::unique_ptr<Database> database = openedToRead(path_);
+    Transaction reading(*database, "BEGIN");
+    if (!database->holds("product"))
+        return std::nullopt;
+    CatalogueContents contents = read(*database, true);
+    reading.commit();
+    return contents;
+}
+
+void SqliteCatalogueDatabase::Backup(const std::string& file) {
+    std::error_code error;
+    if (std::filesystem::equivalent(path_, file, error))
+        throw std::runtime_error(file + ": is the store itself");
+    const std::unique_ptr<Database> source = openedToRead(path_);
+    // Written beside the copy, which takes its name only when whole.
+    const std::string partial = file + ".partial";
+    std::filesystem::remove(partial, error);
+    {
+        Database copy(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
+            sqlite3_backup_init(copy.get(), "main", source->get(), "main"), sqlite3_backup_finish);
+        if (!backup)
+            copy.fail("backup");
+        // In one step, so that the copy is of one moment: servers go on
+        // reading, and a writer waits for it.
+        const int stepped = sqlite3_backup_step(backup.get(), -1);
+        if (stepped != SQLITE_DONE) {
+            std::filesystem::remove(partial, error);
+            throw std::runtime_error(path_ + ": backup: " + sqlite3_errstr(stepped));
+        }
+    }
+    std::filesystem::rename(partial, file, error);
+    if (error)
+        throw std::runtime_error(file + ": " + error.message());
+}
+
+void SqliteCatalogueDatabase::Write(const Update& update) {
+    // Only a catalogue makes a store: a file this write makes and leaves
+    // without one goes again.
+    std::error_code ignored;
+    const bool made = !std::filesystem::exists(path_, ignored);
+    const auto unmake = [this] {
+        std::error_code error;
+        for (const char* end : {"", "-wal", "-shm", "-journal"})
+            std::filesystem::remove(path_ + end, error);
+    };
+    try {
+        if (!writeInto(path_, update) && made)
+            unmake();
+    } catch (const std::runtime_error&) {
+        if (made)
+            unmake();
+        throw;
+    }
 }

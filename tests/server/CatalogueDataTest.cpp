@@ -15,19 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The catalogue in `target` as its export.
-QByteArray exported(const QTemporaryDir& dir, const QString& target) {
-    const QString path = dir.filePath(u"export-%1.csv"_s.arg(qHash(target)));
-    const ServerRun run = RunCatalogueServer({u"--db"_s, target, u"--export"_s, path});
-    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    return ReadFile(path);
-}
 
 std::vector<std::string> answersFrom(const QString& target) {
     const ServerProcess server({u"--quiet"_s, u"--db"_s, target});
@@ -39,7 +32,7 @@ TEST(CatalogueImport, EveryBadLineIsReportedAndNothingChanges) {
     QTemporaryDir dir;
     const QString store = dir.filePath(u"catalogue.sqlite"_s);
     ImportInto(store, GeneratedFile(dir, 3000));
-    const QByteArray before = exported(dir, store);
+    const QByteArray before = Exported(dir, store);
 
     const struct {
         QByteArray lines;
@@ -94,7 +87,7 @@ TEST(CatalogueImport, EveryBadLineIsReportedAndNothingChanges) {
                                     + dir.filePath(u"bad.csv"_s).toUtf8()
                                     + "; the catalogue is unchanged"))
         << run.errors.toStdString();
-    EXPECT_EQ(exported(dir, store), before);
+    EXPECT_EQ(Exported(dir, store), before);
 }
 
 TEST(CatalogueImport, AFileThatIsNoCatalogueIsToldAtItsFirstLine) {
@@ -105,15 +98,18 @@ TEST(CatalogueImport, AFileThatIsNoCatalogueIsToldAtItsFirstLine) {
     } cases[] = {
         {"brand,type,designation,bore,outside_diameter\nKorvin,深沟球轴承,6205,25,52\n",
          "the header does not name the required column \"width\""},
-        {"brand,type,designation,bore,outside_diameter,width,colour\n",
-         "unknown column \"colour\""},
         {"brand,type,designation,bore,outside_diameter,width,Bore\n",
          "column \"Bore\" named twice"},
         {"brand;type;designation;bore;outside_diameter;width\nKorvin;深沟球轴承;6205;25;52;15\n",
          "columns are separated by commas; this header uses semicolons"},
-        // Not UTF-8: read as GB18030, which names a column of its own.
-        {"brand,type,designation,bore,outside_diameter,width,\xb3\xdf\xb4\xe7\n",
-         "unknown column \"尺寸\""},
+        // No line among the first ten names the columns.
+        {"德隆轴承 产品目录\n物料编码,单价\nA001,12.5\n",
+         "no line of the first 10 names the columns brand, type, designation, bore, "
+         "outside_diameter and width, or their Chinese names"},
+        {QByteArray("title\n").repeated(11)
+             + "brand,type,designation,bore,outside_diameter,width\nKorvin,深沟球轴承,6205,25,52,"
+               "15\n",
+         "no line of the first 10 names the columns"},
         {"brand,type,designation,bore,outside_diameter,width\n,,,,,\n\n",
          "the file lists no products"},
         {"", "the file is empty; its first line names the columns"},
@@ -156,14 +152,14 @@ TEST(CatalogueImport, OddButSoundFilesGiveOneCatalogue) {
     for (const QByteArray& file : files) {
         const QString store = dir.filePath(u"odd-%1.sqlite"_s.arg(exports.size()));
         ImportInto(store, WriteFile(dir, u"odd.csv"_s, file));
-        exports.push_back(exported(dir, store));
+        exports.push_back(Exported(dir, store));
     }
     EXPECT_EQ(exports[0],
               "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,"
-              "width,dynamic_load,static_load,limiting_speed,mass,kind\r\n"
-              "Korvin,深沟球轴承,6205,205,,25,52,15,0,0,0,0.128,deep-groove-ball\r\n"
+              "width,dynamic_load,static_load,limiting_speed,mass,kind,id,brand_id,type_id\r\n"
+              "Korvin,深沟球轴承,6205,205,,25,52,15,0,0,0,0.128,deep-groove-ball,1,1,1\r\n"
               "\"Hallberg, \"\"AB\"\"\",圆锥滚子轴承,30205,7205E,,25,52,16.25,0,0,0,0,"
-              "tapered-roller\r\n");
+              "tapered-roller,2,2,2\r\n");
     for (std::size_t i = 1; i < exports.size(); ++i)
         EXPECT_EQ(exports[i], exports[0]) << "file " << i;
 }
@@ -180,9 +176,9 @@ TEST(CatalogueImport, SpreadsheetsImportAsTheyAreSaved) {
     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray expected =
         "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,width,"
-        "dynamic_load,static_load,limiting_speed,mass,kind\r\n"
-        "Korvin,深沟球轴承,6205-2RS,180205,,25,52,15,14.8,0,7600,0.128,deep-groove-ball\r\n"
-        "Nordal,圆锥滚子轴承,30205,7205E,,25,52,16.25,0,0,0,0,tapered-roller\r\n";
+        "dynamic_load,static_load,limiting_speed,mass,kind,id,brand_id,type_id\r\n"
+        "Korvin,深沟球轴承,6205-2RS,180205,,25,52,15,14.8,0,7600,0.128,deep-groove-ball,1,1,1\r\n"
+        "Nordal,圆锥滚子轴承,30205,7205E,,25,52,16.25,0,0,0,0,tapered-roller,2,2,2\r\n";
     const struct {
         QString name;
         QByteArray bytes;
@@ -200,7 +196,7 @@ TEST(CatalogueImport, SpreadsheetsImportAsTheyAreSaved) {
             RunCatalogueServer({u"--db"_s, store, u"--import"_s, WriteFile(dir, f.name, f.bytes)});
         EXPECT_EQ(run.exitCode, 0) << f.name.toStdString() << run.errors.toStdString();
         EXPECT_TRUE(run.output.contains(f.readAs)) << run.output.toStdString();
-        EXPECT_EQ(exported(dir, store), expected) << f.name.toStdString();
+        EXPECT_EQ(Exported(dir, store), expected) << f.name.toStdString();
     }
 
     // A workbook as a spreadsheet program saves it, numbers as numbers.
@@ -217,7 +213,7 @@ TEST(CatalogueImport, SpreadsheetsImportAsTheyAreSaved) {
     ASSERT_EQ(maker.exitCode, 0) << maker.errors.toStdString();
     const QString fromSheet = dir.filePath(u"sheet.sqlite"_s);
     ImportInto(fromSheet, workbook);
-    EXPECT_EQ(exported(dir, fromSheet), expected);
+    EXPECT_EQ(Exported(dir, fromSheet), expected);
 
     // Its problems name the sheet's rows; a workbook that is none is told.
     const QString damaged = dir.filePath(u"damaged.xlsx"_s);
@@ -265,7 +261,7 @@ TEST(CatalogueImport, TheClientsExportOfASearchImportsAgainWithEveryValueItCarri
         "line 42: a note of the client's export, left out: \"仅显示前 40 条结果\""))
         << run.errors.toStdString();
 
-    const QStringList lines = QString::fromUtf8(exported(dir, store)).split(u"\r\n"_s);
+    const QStringList lines = QString::fromUtf8(Exported(dir, store)).split(u"\r\n"_s);
     ASSERT_EQ(lines.size(), 42); // the header, 40 products and the last line's end
     for (int row = 1; row <= 40; ++row) {
         using namespace Protocol;
@@ -286,7 +282,7 @@ TEST(CatalogueImport, AHostileFileIsRefusedOnItsLinesAndCostsWhatIsKept) {
     ImportInto(store, WriteFile(dir, u"good.csv"_s,
                                 "brand,type,designation,bore,outside_diameter,width\n"
                                 "Korvin,深沟球轴承,6205,25,52,15\n"));
-    const QByteArray before = exported(dir, store);
+    const QByteArray before = Exported(dir, store);
 
     const QByteArray header = "brand,type,designation,bore,outside_diameter,width\n";
     const QByteArray good = "Korvin,深沟球轴承,6206,30,62,16\n";
@@ -334,7 +330,7 @@ TEST(CatalogueImport, AHostileFileIsRefusedOnItsLinesAndCostsWhatIsKept) {
             EXPECT_LT(run.peakKiB, 200 * 1024) << c.file.toStdString() << ": KiB at the peak";
         }
     }
-    EXPECT_EQ(exported(dir, store), before);
+    EXPECT_EQ(Exported(dir, store), before);
 }
 
 TEST(CatalogueImport, AnExportImportsAsTheSameCatalogue) {
@@ -351,16 +347,17 @@ TEST(CatalogueImport, AnExportImportsAsTheSameCatalogue) {
         "6205,15,Korvin,52,深沟球轴承,25,0.13,205\r\n";
     const QString first = dir.filePath(u"first.sqlite"_s);
     ImportInto(first, WriteFile(dir, u"file.csv"_s, file));
-    const QByteArray firstExport = exported(dir, first);
+    const QByteArray firstExport = Exported(dir, first);
     EXPECT_TRUE(firstExport.startsWith(
         "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,width,"
-        "dynamic_load,static_load,limiting_speed,mass,kind\r\n"
-        "\"Hallberg, \"\"AB\"\"\",深沟球轴承,6205,205,,25,52,15,0,0,0,0.128,deep-groove-ball\r\n"))
+        "dynamic_load,static_load,limiting_speed,mass,kind,id,brand_id,type_id\r\n"
+        "\"Hallberg, \"\"AB\"\"\",深沟球轴承,6205,205,,25,52,15,0,0,0,0.128,deep-groove-ball,1,1,"
+        "1\r\n"))
         << firstExport.toStdString();
 
     const QString second = dir.filePath(u"second.sqlite"_s);
     ImportInto(second, WriteFile(dir, u"first.csv"_s, firstExport));
-    EXPECT_EQ(exported(dir, second), firstExport);
+    EXPECT_EQ(Exported(dir, second), firstExport);
     EXPECT_EQ(answersFrom(second), answersFrom(first));
 }
 
@@ -369,7 +366,10 @@ TEST(CatalogueImport, ANewFileKeepsTheIdsOfWhatItStillListsAndGivesNoneTwice) {
     const QString store = dir.filePath(u"catalogue.sqlite"_s);
     const QByteArray header = "brand,type,designation,bore,outside_diameter,width\n";
     const auto importLines = [&](const QByteArray& lines) {
-        ImportInto(store, WriteFile(dir, u"file.csv"_s, header + lines));
+        const ServerRun run = RunCatalogueServer({u"--db"_s, store, u"--import"_s,
+                                                  WriteFile(dir, u"file.csv"_s, header + lines),
+                                                  u"--allow-shrink"_s});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     };
     const auto body = [](const ServerProcess& server, const std::string& target) {
         const Reply reply = Fetch(server.host().toStdString(), server.port(), target);
@@ -414,30 +414,30 @@ TEST(CatalogueStores, SqliteAndPostgresGiveTheSameAnswers) {
 
     const std::vector<std::string> fromSqlite = answersFrom(sqlite);
     EXPECT_EQ(answersFrom(pg), fromSqlite);
-    EXPECT_EQ(exported(dir, pg), exported(dir, sqlite));
+    EXPECT_EQ(Exported(dir, pg), Exported(dir, sqlite));
 
     // Numbers of every digit, and texts with what each store escapes, come
     // back as they went in.
     const QByteArray awkward =
         "brand,type,designation,old_designation,brand_designation,bore,outside_diameter,width,"
-        "dynamic_load,static_load,limiting_speed,mass,kind\r\n"
+        "dynamic_load,static_load,limiting_speed,mass,kind,id,brand_id,type_id\r\n"
         "\"Back\\slash, \"\"quoted\"\"\",类型,6205,205,HB-6205,0.30000000000000004,"
         "123456.789,1e-07,1.7976931348623157e+308,2.2250738585072014e-308,2147483647,0.1,"
-        "spherical-roller\r\n";
+        "spherical-roller,1000000000,7,9\r\n";
     const QString awkwardSqlite = dir.filePath(u"awkward.sqlite"_s);
     const QString awkwardPg = postgres.CreateDatabase(u"awkward"_s);
     const QString awkwardFile = WriteFile(dir, u"awkward.csv"_s, awkward);
     ImportInto(awkwardSqlite, awkwardFile);
     ImportInto(awkwardPg, awkwardFile);
-    EXPECT_EQ(exported(dir, awkwardSqlite), awkward);
-    EXPECT_EQ(exported(dir, awkwardPg), awkward);
+    EXPECT_EQ(Exported(dir, awkwardSqlite), awkward);
+    EXPECT_EQ(Exported(dir, awkwardPg), awkward);
     // Every request but the one for a product beyond the catalogue is answered.
     for (std::size_t i = 0; i + 1 < fromSqlite.size(); ++i)
         EXPECT_TRUE(fromSqlite[i].starts_with("200 ")) << fromSqlite[i].substr(0, 200);
     EXPECT_TRUE(fromSqlite.back().starts_with("404 "));
 }
 
-TEST(CatalogueStores, OnlyAStoreWithoutACatalogueIsGivenTheSample) {
+TEST(CatalogueStores, OnlyAnImportMakesAStore) {
     PostgresProcess postgres;
     ASSERT_TRUE(postgres.error().isEmpty()) << postgres.error().toStdString();
     QTemporaryDir dir;
@@ -448,33 +448,48 @@ TEST(CatalogueStores, OnlyAStoreWithoutACatalogueIsGivenTheSample) {
                                    "B,深沟球轴承,6205,25,52,15\n");
     const struct {
         QString target;
-        bool imported;
-        const char* served;
+        const char* refused;
     } cases[] = {
-        {dir.filePath(u"new.sqlite"_s), false, "(7005 products)"},
-        {postgres.CreateDatabase(u"new"_s), false, "(7005 products)"},
-        {dir.filePath(u"three.sqlite"_s), true, "(3 products)"},
-        {postgres.CreateDatabase(u"three"_s), true, "(3 products)"},
+        // A mistyped path, which must not be served an invented catalogue.
+        {dir.filePath(u"catalogue.sqllite"_s),
+         "catalogue.sqllite: no such store; --import makes one"},
+        {postgres.CreateDatabase(u"new"_s), "holds no catalogue; --import one"},
     };
     for (const auto& c : cases) {
-        if (c.imported)
-            ImportInto(c.target, file);
+        ServerProcess refused({u"--quiet"_s, u"--db"_s, c.target});
+        EXPECT_FALSE(refused.started()) << refused.banner().toStdString();
+        EXPECT_EQ(refused.exitCode(), 1);
+        EXPECT_TRUE(refused.errorOutput().contains(c.refused))
+            << refused.errorOutput().toStdString();
+        const ServerRun exported =
+            RunCatalogueServer({u"--db"_s, c.target, u"--export"_s, dir.filePath(u"export.csv"_s)});
+        EXPECT_EQ(exported.exitCode, 1);
+        EXPECT_TRUE(exported.errors.contains(c.refused)) << exported.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(c.target));
+
+        ImportInto(c.target, file);
         for (int start = 0; start < 2; ++start) {
             const ServerProcess server({u"--quiet"_s, u"--db"_s, c.target});
-            EXPECT_TRUE(server.banner().contains(c.served))
+            EXPECT_TRUE(server.banner().contains("(3 products)"))
                 << c.target.toStdString() << ": " << server.banner().toStdString();
         }
     }
+    // A store is not a sample's to fill either.
+    const ServerRun generated = RunCatalogueServer(
+        {u"--db"_s, dir.filePath(u"generated.sqlite"_s), u"--generate"_s, u"100"_s});
+    EXPECT_EQ(generated.exitCode, 2);
+    EXPECT_TRUE(generated.errors.contains("--generate serves a catalogue of its own"))
+        << generated.errors.toStdString();
 }
 
-TEST(CatalogueStores, AStoreThatCannotBeReadIsAClearError) {
+TEST(CatalogueStores, AStoreThatCannotBeReadOrWrittenIsToldWithItsPathAndWhy) {
     QTemporaryDir dir;
     const QString notACatalogue = WriteFile(dir, u"notes.sqlite"_s, QByteArray(4096, 'x'));
     const struct {
         QString target;
         const char* message;
     } cases[] = {
-        {notACatalogue, "file is not a database"},
+        {notACatalogue, "notes.sqlite: not a catalogue store: file is not a database"},
         {u"postgresql:///catalogue?host=%1"_s.arg(dir.path()), "cannot connect to PostgreSQL"},
         {u"dbname=catalogue host=db"_s, "a store is an SQLite file or a postgresql:// URI"},
         {u"mysql://db/catalogue"_s, "a store is an SQLite file or a postgresql:// URI"},
@@ -485,6 +500,51 @@ TEST(CatalogueStores, AStoreThatCannotBeReadIsAClearError) {
         EXPECT_EQ(server.exitCode(), 1);
         EXPECT_TRUE(server.errorOutput().contains(c.message)) << server.errorOutput().toStdString();
     }
+
+    const QString file = GeneratedFile(dir, 3000);
+    const QString noFolder = dir.filePath(u"no-folder/catalogue.sqlite"_s);
+    const ServerRun nowhere = RunCatalogueServer({u"--db"_s, noFolder, u"--import"_s, file});
+    EXPECT_EQ(nowhere.exitCode, 1);
+    EXPECT_TRUE(nowhere.errors.contains(noFolder.toUtf8()
+                                        + ": cannot open: unable to open database file (No such "
+                                          "file or directory)"))
+        << nowhere.errors.toStdString();
+    // A disk that fills while the store is written: the import fails with
+    // the file's name, and leaves no store it began.
+    const QString full = dir.filePath(u"full.sqlite"_s);
+    const ServerRun filled = RunCatalogueServer(
+        {u"--db"_s, full, u"--import"_s, file},
+        {u"/bin/sh"_s, u"-c"_s, u"trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""_s});
+    EXPECT_EQ(filled.exitCode, 1);
+    EXPECT_TRUE(filled.errors.startsWith("catalogue-server: " + full.toUtf8() + ": "))
+        << filled.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(full));
+}
+
+TEST(CatalogueStores, AStoreThisServerMayOnlyReadIsServed) {
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"catalogue.sqlite"_s);
+    ImportInto(store, WriteFile(dir, u"two.csv"_s,
+                                "brand,type,designation,bore,outside_diameter,width\n"
+                                "A,深沟球轴承,6205,25,52,15\n"
+                                "B,深沟球轴承,6206,30,62,16\n"));
+    // Of another user, on a folder no server may write: root reads anything,
+    // so the server runs as nobody then.
+    constexpr auto ReadOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    constexpr auto Entered = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(store, ReadOnly));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), ReadOnly | Entered));
+    const QStringList launcher = geteuid() == 0
+                                     ? QStringList{u"setpriv"_s, u"--reuid=nobody"_s,
+                                                   u"--regid=nogroup"_s, u"--clear-groups"_s}
+                                     : QStringList{};
+    {
+        const ServerProcess server({u"--quiet"_s, u"--db"_s, store}, 0, {}, launcher);
+        ASSERT_TRUE(server.started()) << server.banner().toStdString();
+        EXPECT_EQ(Fetch("127.0.0.1", server.port(), "/Parvik.html?T=GetBrands").body,
+                  "1=A\r\n2=B\r\n");
+    }
+    QFile::setPermissions(dir.path(), ReadOnly | Entered | QFile::WriteOwner);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/ServerProcess.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,13 +62,23 @@ inline std::vector<std::string> AnswersToEveryKind(int port) {
     return answers;
 }
 
-// A synthetic catalogue of `products` as a file in `dir`.
+// A synthetic catalogue of `products` as a file in `dir`, without the IDs
+// of its last three columns, so that a new store numbers it from 1.
 inline QString GeneratedFile(const QTemporaryDir& dir, int products) {
     const QString path = dir.filePath(QStringLiteral("generated-%1.csv").arg(products));
     const ServerRun run =
         RunCatalogueServer({QStringLiteral("--generate"), QString::number(products),
                             QStringLiteral("--export"), path});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    QByteArray numbered = ReadFile(path);
+    QByteArray unnumbered;
+    for (const QByteArray& line : numbered.split('\n')) {
+        qsizetype end = line.size();
+        for (int column = 0; column < 3 && end > 0; ++column)
+            end = line.lastIndexOf(',', end - 1);
+        unnumbered += line.left(end) + (line.endsWith('\r') ? "\r\n" : "");
+    }
+    WriteFile(dir, QFileInfo(path).fileName(), unnumbered);
     return path;
 }
 
@@ -75,4 +86,13 @@ inline void ImportInto(const QString& target, const QString& file) {
     const ServerRun run =
         RunCatalogueServer({QStringLiteral("--db"), target, QStringLiteral("--import"), file});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+}
+
+// The catalogue in `target` as its export.
+inline QByteArray Exported(const QTemporaryDir& dir, const QString& target) {
+    const QString path = dir.filePath(QStringLiteral("export-%1.csv").arg(qHash(target)));
+    const ServerRun run =
+        RunCatalogueServer({QStringLiteral("--db"), target, QStringLiteral("--export"), path});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    return ReadFile(path);
 }

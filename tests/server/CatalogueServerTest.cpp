@@ -615,18 +615,25 @@ TEST(CatalogueServerOptions, MaxRowsCutsTheResultWithANote) {
     EXPECT_EQ(table.cell(2, 6), u"仅显示前 5 条结果");
 }
 
-TEST(CatalogueServerOptions, GeneratedCatalogueInAFileServesAgain) {
+TEST(CatalogueServerOptions, AGeneratedCatalogueKeepsItsIdsInAStore) {
     QTemporaryDir dir;
+    const QString exported = dir.filePath(u"generated.csv"_s);
     const QString file = dir.filePath(u"catalogue.sqlite"_s);
-    {
-        ServerProcess server({u"--quiet"_s, u"--db"_s, file, u"--generate"_s, u"2000"_s});
-        ASSERT_TRUE(server.started()) << server.banner().toStdString();
-        EXPECT_TRUE(server.banner().contains("(2000 products)")) << server.banner().toStdString();
+    ASSERT_EQ(RunCatalogueServer({u"--generate"_s, u"2000"_s, u"--export"_s, exported}).exitCode,
+              0);
+    ASSERT_EQ(RunCatalogueServer({u"--db"_s, file, u"--import"_s, exported}).exitCode, 0);
+    ServerProcess generated({u"--quiet"_s, u"--generate"_s, u"2000"_s});
+    ServerProcess stored({u"--quiet"_s, u"--db"_s, file});
+    ASSERT_TRUE(generated.started() && stored.started());
+    EXPECT_TRUE(stored.banner().contains("(2000 products)"));
+    for (const char* target :
+         {"/Parvik.html?T=Product&ID=100001", "/Parvik.html?T=Product&ID=102000",
+          "/Parvik.html?T=Search&BrandID=11&TypeID=All&ModelType=1&Model=&InnerDia=25&OuterDia=0"
+          "&Thickness=0"}) {
+        const Reply answer = get(stored, target);
+        EXPECT_EQ(answer.status, 200) << target;
+        EXPECT_EQ(answer.body, get(generated, target).body) << target;
     }
-    ServerProcess again({u"--quiet"_s, u"--db"_s, file});
-    ASSERT_TRUE(again.started());
-    EXPECT_TRUE(again.banner().contains("(2000 products)"));
-    EXPECT_EQ(get(again, "/Parvik.html?T=Product&ID=100001").status, 200);
 }
 
 TEST(CatalogueServerOptions, TakenPortIsAnErrorNotASecondServer) {

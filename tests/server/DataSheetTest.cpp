@@ -146,23 +146,25 @@ TEST(CatalogueKinds, TravelThroughFilesAndBothStores) {
         ASSERT_EQ(RunCatalogueServer({u"--db"_s, store, u"--export"_s, exported}).exitCode, 0);
         EXPECT_EQ(ReadFile(exported),
                   "brand,type,designation,old_designation,brand_designation,bore,"
-                  "outside_diameter,width,dynamic_load,static_load,limiting_speed,mass,kind\r\n"
-                  "A,调心滚子轴承,22205,,,25,52,18,0,0,0,0,spherical-roller\r\n"
-                  "A,Special,X1,,,25,52,15,0,0,0,0,other\r\n"
-                  "B,Special,X1,,,25,52,15,0,0,0,0,other\r\n");
+                  "outside_diameter,width,dynamic_load,static_load,limiting_speed,mass,kind,id,"
+                  "brand_id,type_id\r\n"
+                  "A,调心滚子轴承,22205,,,25,52,18,0,0,0,0,spherical-roller,1,1,1\r\n"
+                  "A,Special,X1,,,25,52,15,0,0,0,0,other,2,1,2\r\n"
+                  "B,Special,X1,,,25,52,15,0,0,0,0,other,3,2,2\r\n");
 
         const ServerRun statedRun =
-            RunCatalogueServer({u"--db"_s, store, u"--import"_s, statedFile});
+            RunCatalogueServer({u"--db"_s, store, u"--import"_s, statedFile, u"--allow-shrink"_s});
         EXPECT_EQ(statedRun.exitCode, 0);
         EXPECT_TRUE(statedRun.errors.isEmpty()) << statedRun.errors.toStdString();
         ASSERT_EQ(RunCatalogueServer({u"--db"_s, store, u"--export"_s, exported}).exitCode, 0);
         // Read back, the export imports as itself.
         EXPECT_EQ(ReadFile(exported),
                   "brand,type,designation,old_designation,brand_designation,bore,"
-                  "outside_diameter,width,dynamic_load,static_load,limiting_speed,mass,kind\r\n"
-                  "A,Wälzlager,Y1,,,25,52,15,0,0,0,0,needle-roller\r\n"
-                  "B,Wälzlager,Y1,,,25,52,15,0,0,0,0,needle-roller\r\n"
-                  "A,深沟球轴承,Y2,,,25,52,15,0,0,0,0,thrust-ball\r\n");
+                  "outside_diameter,width,dynamic_load,static_load,limiting_speed,mass,kind,id,"
+                  "brand_id,type_id\r\n"
+                  "A,Wälzlager,Y1,,,25,52,15,0,0,0,0,needle-roller,4,1,3\r\n"
+                  "B,Wälzlager,Y1,,,25,52,15,0,0,0,0,needle-roller,5,2,3\r\n"
+                  "A,深沟球轴承,Y2,,,25,52,15,0,0,0,0,thrust-ball,6,1,4\r\n");
     }
 }
 
@@ -238,7 +240,7 @@ std::multimap<QString, QStringList> sampleByDesignation() {
     std::multimap<QString, QStringList> rows;
     for (const QByteArray& line : ReadFile(path).split('\n')) {
         const QStringList cells = QString::fromUtf8(line.trimmed()).split(u',');
-        if (cells.size() == 13)
+        if (cells.size() == 16)
             rows.emplace(cells[2], cells);
     }
     return rows;

@@ -141,7 +141,9 @@ private:
 TEST(ServerStop, TellsTheServiceManagerHowItStands) {
     NotifySocket manager;
     QTemporaryDir dir;
-    ServerProcess server({u"--quiet"_s, u"--db"_s, dir.filePath(u"catalogue.sqlite"_s)}, 0,
+    const QString store = dir.filePath(u"catalogue.sqlite"_s);
+    ImportInto(store, GeneratedFile(dir, 100));
+    ServerProcess server({u"--quiet"_s, u"--db"_s, store}, 0,
                          {u"NOTIFY_SOCKET="_s + manager.path()});
     ASSERT_TRUE(server.started()) << server.banner().toStdString();
     EXPECT_EQ(manager.next(), "READY=1");

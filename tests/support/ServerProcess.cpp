@@ -7,14 +7,26 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-ServerProcess::ServerProcess(const QStringList& arguments, int port,
-                             const QStringList& environment) {
+namespace {
+
+// The program that runs the server, and its arguments before the server's.
+std::pair<QString, QStringList> launched(const QStringList& launcher) {
+    if (launcher.isEmpty())
+        return {QStringLiteral(CATALOGUE_SERVER), {}};
+    return {launcher.front(), launcher.mid(1) + QStringList{QStringLiteral(CATALOGUE_SERVER)}};
+}
+
+} // namespace
+
+ServerProcess::ServerProcess(const QStringList& arguments, int port, const QStringList& environment,
+                             const QStringList& launcher) {
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     for (const QString& variable : environment)
         variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     process_.setProcessEnvironment(variables);
-    process_.start(QStringLiteral(CATALOGUE_SERVER),
-                   QStringList{QStringLiteral("--port"), QString::number(port)} + arguments);
+    const auto [program, before] = launched(launcher);
+    process_.start(program, before + QStringList{QStringLiteral("--port"), QString::number(port)}
+                                + arguments);
     const QDeadlineTimer deadline(60000);
     while (!process_.canReadLine() && !deadline.hasExpired()
            && process_.state() != QProcess::NotRunning)
@@ -63,18 +75,17 @@ ServerRun run(const QString& program, const QStringList& arguments) {
 
 } // namespace
 
-ServerRun RunCatalogueServer(const QStringList& arguments) {
-    return run(QStringLiteral(CATALOGUE_SERVER), arguments);
+ServerRun RunCatalogueServer(const QStringList& arguments, const QStringList& launcher) {
+    const auto [program, before] = launched(launcher);
+    return run(program, before + arguments);
 }
 
 ServerRun RunMeasuredCatalogueServer(const QStringList& arguments) {
     QTemporaryDir dir;
     const QString measured = dir.filePath(QStringLiteral("peak"));
     ServerRun done =
-        run(QStringLiteral("/usr/bin/time"),
-            QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), measured,
-                        QStringLiteral(CATALOGUE_SERVER)}
-                + arguments);
+        RunCatalogueServer(arguments, {QStringLiteral("/usr/bin/time"), QStringLiteral("-f"),
+                                       QStringLiteral("%M"), QStringLiteral("-o"), measured});
     QFile peak(measured);
     if (peak.open(QIODevice::ReadOnly))
         done.peakKiB = peak.readAll().trimmed().split('\n').last().toLongLong();

@@ -5,12 +5,13 @@
 #include <QStringList>
 
 // catalogue-server started on 127.0.0.1 for one test or suite, on a free port
-// unless one is given, with `environment` ("NAME=value") added to the test's;
-// stopped when this goes away.
+// unless one is given, with `environment` ("NAME=value") added to the test's,
+// through `launcher` (a program and its arguments, as setpriv's) if one is
+// given; stopped when this goes away.
 class ServerProcess {
 public:
     explicit ServerProcess(const QStringList& arguments = {}, int port = 0,
-                           const QStringList& environment = {});
+                           const QStringList& environment = {}, const QStringList& launcher = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -45,6 +46,6 @@ struct ServerRun {
     QByteArray errors;
     qint64 peakKiB = -1; // its resident memory at the most, when measured
 };
-ServerRun RunCatalogueServer(const QStringList& arguments);
+ServerRun RunCatalogueServer(const QStringList& arguments, const QStringList& launcher = {});
 // The same, its memory measured by the system's time command.
 ServerRun RunMeasuredCatalogueServer(const QStringList& arguments);
