@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A catalogue export (catalogue-server --export) as a trader's ERP writes it.
 
     bench/erp-export.py CATALOGUE.csv FOLDER
