@@ -19,7 +19,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <BuildCommit.h>
 #include <algorithm>
+#include <boost/version.hpp>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -54,29 +57,75 @@ int numberOption(const QCommandLineParser& parser, const QString& name, int fall
     std::exit(2);
 }
 
-// A built-in table of spellings (suffixes, series) with a file's over it; a
-// file that cannot be read, or has bad lines, ends the program with exit
-// code 2.
+// What is wrong with the designation tables' files: a line for each bad
+// line of a file ("suffixes.txt:3: ..."), then the server's own
+// ("catalogue-server: 2 problems in suffixes.txt").
+class TableProblems : public std::runtime_error {
+public:
+    struct Line {
+        bool ofFile;
+        std::string text;
+    };
+    explicit TableProblems(std::vector<Line> lines)
+        : std::runtime_error(joined(lines))
+        , lines_(std::move(lines)) {}
+    const std::vector<Line>& lines() const { return lines_; }
+
+private:
+    static std::string joined(const std::vector<Line>& lines) {
+        std::string text;
+        for (const Line& line : lines)
+            text += (text.empty() ? "" : "; ") + line.text;
+        return text;
+    }
+    std::vector<Line> lines_;
+};
+
+// A built-in table of spellings (suffixes, series) with a file's over it;
+// the file's problems added to `problems`.
 template <typename Table>
-Table tableOver(Table table, const QString& path) {
+Table tableOver(Table table, const QString& path, std::vector<TableProblems::Line>& problems) {
     if (path.isEmpty())
         return table;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "catalogue-server: cannot read %s: %s\n", qPrintable(path),
-                     qPrintable(file.errorString()));
-        std::exit(2);
+        problems.push_back(
+            {false, "cannot read " + path.toStdString() + ": " + file.errorString().toStdString()});
+        return table;
     }
-    const std::vector<SuffixTable::Problem> problems = table.Read(file.readAll());
-    if (!problems.empty()) {
-        for (const SuffixTable::Problem& problem : problems)
-            std::fprintf(stderr, "%s:%lld: %s\n", qPrintable(path),
-                         static_cast<long long>(problem.line), qPrintable(problem.reason));
-        std::fprintf(stderr, "catalogue-server: %zu problem%s in %s\n", problems.size(),
-                     problems.size() == 1 ? "" : "s", qPrintable(path));
-        std::exit(2);
-    }
+    const std::vector<SuffixTable::Problem> found = table.Read(file.readAll());
+    for (const SuffixTable::Problem& problem : found)
+        problems.push_back({true, path.toStdString() + ':' + std::to_string(problem.line) + ": "
+                                      + problem.reason.toStdString()});
+    if (!found.empty())
+        problems.push_back({false, std::to_string(found.size()) + " problem"
+                                       + (found.size() == 1 ? "" : "s") + " in "
+                                       + path.toStdString()});
     return table;
+}
+
+// The service's options, the designation tables read from their files over
+// the built-in ones. Throws TableProblems.
+ServiceOptions readOptions(int maxRows, const QString& suffixes, const QString& series) {
+    std::vector<TableProblems::Line> problems;
+    ServiceOptions options{maxRows,
+                           DesignationRule(tableOver(SuffixTable::BuiltIn(), suffixes, problems),
+                                           tableOver(SeriesTable::BuiltIn(), series, problems))};
+    if (!problems.empty())
+        throw TableProblems(std::move(problems));
+    return options;
+}
+
+// "catalogue-server 1.0.1 (commit 0123456789ab), Qt 6.4.2, Boost 1.74"
+std::string versionText() {
+    std::string text = "catalogue-server " CATALOGUE_SERVER_VERSION;
+    if (std::string_view(CATALOGUE_SERVER_COMMIT).size() > 0)
+        text += " (commit " CATALOGUE_SERVER_COMMIT ")";
+    text += ", Qt ";
+    text += qVersion();
+    text += ", Boost " + std::to_string(BOOST_VERSION / 100000) + '.'
+            + std::to_string(BOOST_VERSION / 100 % 1000);
+    return text;
 }
 
 int exportFile(const CatalogueContents& contents, const QString& path) {
@@ -160,9 +209,22 @@ int main(int argc, char** argv) {
          QStringLiteral("Keep up to N MiB of whole answers to searches and data sheets, "
                         "dropped with their catalogue (default 64; 0 keeps none)."),
          QStringLiteral("N")},
-        {QStringLiteral("quiet"), QStringLiteral("Write no access log.")},
+        {QStringLiteral("quiet"), QStringLiteral("Write no access log (as --access-log off).")},
+        {QStringLiteral("access-log"),
+         QStringLiteral("Where a line per request goes, in nginx's combined format with the "
+                        "request time after it: a file, - for standard error (default), or off."),
+         QStringLiteral("file")},
+        {QStringLiteral("trusted-proxy"),
+         QStringLiteral("A proxy's address (nginx's) whose X-Forwarded-For names the client "
+                        "the access log tells of; may be given again."),
+         QStringLiteral("address")},
+        {QStringLiteral("version"), QStringLiteral("Print the version and end.")},
     });
     parser.process(app);
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s\n", versionText().c_str());
+        return 0;
+    }
 
     constexpr int Unbounded = std::numeric_limits<int>::max();
     const int port = numberOption(parser, QStringLiteral("port"), 8980, 0, 65535);
@@ -172,10 +234,20 @@ int main(int argc, char** argv) {
         numberOption(parser, QStringLiteral("drain-seconds"), 30, 1, Unbounded);
     const int cacheMiB = numberOption(parser, QStringLiteral("answer-cache-mib"), 64, 0, 65536);
     const std::string host = parser.value(QStringLiteral("host")).toStdString();
-    const ServiceOptions options{
-        maxRows,
-        DesignationRule(tableOver(SuffixTable::BuiltIn(), parser.value(QStringLiteral("suffixes"))),
-                        tableOver(SeriesTable::BuiltIn(), parser.value(QStringLiteral("series"))))};
+    const QString suffixes = parser.value(QStringLiteral("suffixes"));
+    const QString series = parser.value(QStringLiteral("series"));
+    const auto optionsRead = [maxRows, suffixes, series] {
+        return readOptions(maxRows, suffixes, series);
+    };
+    std::optional<ServiceOptions> options;
+    try {
+        options = optionsRead();
+    } catch (const TableProblems& problems) {
+        for (const TableProblems::Line& line : problems.lines())
+            std::fprintf(stderr, "%s%s\n",
+                         line.ofFile ? "" : "catalogue-server: ", line.text.c_str());
+        return 2;
+    }
     const QString target = parser.value(QStringLiteral("db"));
     const bool stored = parser.isSet(QStringLiteral("db"));
     const auto given = [&parser](const char* option) {
@@ -195,6 +267,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<CatalogueDatabase> store;
     std::unique_ptr<CatalogueDatabase::ChangeFeed> changes;
     std::optional<CatalogueContents> contents;
+    // The catalogue served: the store's, or the sample in memory.
+    const auto read = [&store, generated]() -> std::optional<CatalogueContents> {
+        return store ? store->Read() : std::optional(SampleCatalogue::Contents(generated));
+    };
+    const auto loadBegun = std::chrono::steady_clock::now();
     try {
         if (given("import")) {
             store =
@@ -213,17 +290,13 @@ int main(int argc, char** argv) {
                         qPrintable(file));
             return 0;
         }
-        if (store) {
+        if (store && !given("export"))
             // Watched before it is read, so that no change falls between.
-            if (!given("export"))
-                changes = store->Watch();
-            contents = store->Read();
-            if (!contents)
-                throw std::runtime_error(
-                    qPrintable(target + QStringLiteral(" holds no catalogue; --import one")));
-        } else {
-            contents = SampleCatalogue::Contents(generated);
-        }
+            changes = store->Watch();
+        contents = read();
+        if (!contents)
+            throw std::runtime_error(
+                qPrintable(target + QStringLiteral(" holds no catalogue; --import one")));
         if (given("export"))
             return exportFile(*contents, parser.value(QStringLiteral("export")));
     } catch (const std::exception& e) {
@@ -231,32 +304,53 @@ int main(int argc, char** argv) {
         return 1;
     }
     ServedCatalogue catalogue(
-        std::make_shared<const CatalogueService>(std::move(*contents), options));
+        std::make_shared<const CatalogueService>(std::move(*contents), *options));
+    ServiceStatus status;
+    status.Loaded(
+        catalogue.Current()->productCount(),
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loadBegun).count(), false);
     std::optional<CatalogueReloader> reloader;
     try {
+        CatalogueSource source{read, {}};
         if (store)
-            reloader.emplace(*store, std::move(changes), catalogue, options);
+            source.watch = [&store] { return store->Watch(); };
+        reloader.emplace(std::move(source), std::move(changes), catalogue, status, optionsRead,
+                         *options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catalogue-server: %s\n", e.what());
         return 1;
     }
 
-    HttpServer server(catalogue,
-                      {!parser.isSet(QStringLiteral("quiet")), std::size_t(cacheMiB) << 20});
+    HttpServer::Options serving;
+    serving.accessLog = parser.isSet(QStringLiteral("quiet"))
+                            ? std::string("off")
+                            : parser.value(QStringLiteral("access-log")).toStdString();
+    if (serving.accessLog.empty())
+        serving.accessLog = "-";
+    for (const QString& proxy : parser.values(QStringLiteral("trusted-proxy")))
+        serving.trustedProxies.push_back(proxy.toStdString());
+    serving.answerCacheBytes = std::size_t(cacheMiB) << 20;
+    std::optional<HttpServer> server;
+    try {
+        server.emplace(catalogue, status, serving);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "catalogue-server: %s\n", error.what());
+        return 2;
+    }
     int boundPort = 0;
     try {
-        boundPort = server.Listen(host, port);
+        boundPort = server->Listen(host, port);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "catalogue-server: cannot listen on %s:%d: %s\n", host.c_str(), port,
                      error.what());
         return 1;
     }
-    std::printf("catalogue-server: serving http://%s:%d%s (%lld products)\n", host.c_str(),
+    std::printf("catalogue-server: serving http://%s:%d%s (%lld products); %s\n", host.c_str(),
                 boundPort, Protocol::PagePath.data(),
-                static_cast<long long>(catalogue.Current()->productCount()));
+                static_cast<long long>(catalogue.Current()->productCount()), versionText().c_str());
     std::fflush(stdout);
     ServiceManager::Ready();
-    server.Run(int(std::max(1U, std::thread::hardware_concurrency())),
-               std::chrono::seconds(drainSeconds));
+    server->Run(int(std::max(1U, std::thread::hardware_concurrency())),
+                std::chrono::seconds(drainSeconds));
     return 0;
 }

@@ -15,7 +15,8 @@ std::size_t heapOf(const std::string& text) {
 
 } // namespace
 
-Answer::Answer(int answerStatus, std::string_view contentType, QByteArray answerBody)
+Answer::Answer(int answerStatus, std::string_view contentType, QByteArray answerBody,
+               std::string_view fields)
     : status(answerStatus)
     , body(std::move(answerBody)) {
     for (const bool keepAlive : {true, false}) {
@@ -37,6 +38,7 @@ Answer::Answer(int answerStatus, std::string_view contentType, QByteArray answer
             out += contentType;
             out += "\r\n";
         }
+        out += fields;
         if (keepAlive)
             out += "Keep-Alive: timeout=5, max=1000\r\n";
         out.shrink_to_fit();
@@ -64,10 +66,10 @@ std::size_t AnswerCache::bytesOf(const Answers::value_type& entry) {
 SharedAnswer AnswerCache::Find(std::string_view target) {
     const auto found = answers_.find(target);
     if (found == answers_.end()) {
-        ++misses_;
+        misses_.fetch_add(1, std::memory_order_relaxed);
         return nullptr;
     }
-    ++hits_;
+    hits_.fetch_add(1, std::memory_order_relaxed);
     return found->second;
 }
 
@@ -78,19 +80,21 @@ void AnswerCache::Keep(std::string_view target, SharedAnswer answer) {
     const std::size_t bytes = bytesOf(entry);
     if (bytes > limit_ / 8)
         return;
-    while (bytes_ + bytes > limit_ && !order_.empty()) {
+    std::size_t kept = Bytes();
+    while (kept + bytes > limit_ && !order_.empty()) {
         const auto oldest = answers_.find(*order_.front());
-        bytes_ -= bytesOf(*oldest);
+        kept -= bytesOf(*oldest);
         answers_.erase(oldest);
         order_.pop_front();
+        evictions_.fetch_add(1, std::memory_order_relaxed);
     }
-    const auto kept = answers_.insert(std::move(entry)).first;
-    order_.push_back(&kept->first);
-    bytes_ += bytesOf(*kept);
+    const auto added = answers_.insert(std::move(entry)).first;
+    order_.push_back(&added->first);
+    bytes_.store(kept + bytesOf(*added), std::memory_order_relaxed);
 }
 
 void AnswerCache::Clear() {
     answers_.clear();
     order_.clear();
-    bytes_ = 0;
+    bytes_.store(0, std::memory_order_relaxed);
 }

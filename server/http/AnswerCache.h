@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -11,9 +12,10 @@
 
 // An answer as it goes on the wire: a head for a connection that stays and
 // one for a connection that closes, each up to its Date line, then the body.
-// Made once, and then written as often as it is asked for.
+// Made once, and then written as often as it is asked for. `fields` are
+// further lines of the head, each ending in CR LF.
 struct Answer {
-    Answer(int status, std::string_view contentType, QByteArray body);
+    Answer(int status, std::string_view contentType, QByteArray body, std::string_view fields = {});
 
     int status = 0;
     std::string keepAliveHead;
@@ -30,7 +32,7 @@ using SharedAnswer = std::shared_ptr<const Answer>;
 // target, up to a number of bytes that counts all they take, target and
 // bookkeeping included; the oldest go first. A search's answer
 // costs a lookup where it cost a search, a body and a head. Used by one
-// thread.
+// thread; its counts may be read by another as they stand.
 class AnswerCache {
 public:
     explicit AnswerCache(std::size_t limit)
@@ -43,10 +45,12 @@ public:
     void Keep(std::string_view target, SharedAnswer answer);
     void Clear();
 
-    std::size_t Bytes() const { return bytes_; }
+    std::size_t Bytes() const { return bytes_.load(std::memory_order_relaxed); }
     std::size_t Count() const { return answers_.size(); }
-    std::uint64_t Hits() const { return hits_; }
-    std::uint64_t Misses() const { return misses_; }
+    std::uint64_t Hits() const { return hits_.load(std::memory_order_relaxed); }
+    std::uint64_t Misses() const { return misses_.load(std::memory_order_relaxed); }
+    // Answers dropped to make room for others.
+    std::uint64_t Evictions() const { return evictions_.load(std::memory_order_relaxed); }
 
 private:
     struct Hash {
@@ -66,7 +70,8 @@ private:
     // The keys of answers_, oldest first; a key stays where it is until its
     // answer is dropped.
     std::deque<const std::string*> order_;
-    std::size_t bytes_ = 0;
-    std::uint64_t hits_ = 0;
-    std::uint64_t misses_ = 0;
+    std::atomic<std::size_t> bytes_{0};
+    std::atomic<std::uint64_t> hits_{0};
+    std::atomic<std::uint64_t> misses_{0};
+    std::atomic<std::uint64_t> evictions_{0};
 };

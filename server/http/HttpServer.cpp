@@ -1,6 +1,9 @@
 #include "HttpServer.h"
 
+#include "AccessLog.h"
 #include "AnswerCache.h"
+#include "RequestMetrics.h"
+#include "ServerReport.h"
 #include "protocol/Service.h"
 #include "service/ServiceManager.h"
 
@@ -11,6 +14,7 @@
 #include <boost/beast/http.hpp>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -90,15 +94,19 @@ public:
         std::string method;
         std::string target;
         std::string body;
+        // What the access log tells of a request.
+        std::string userAgent;
+        std::string referer;
+        std::string forwardedFor;
     };
 
     explicit RequestParser(Buffers& buffers)
         : buffers_(buffers) {
         header_limit(MaxHeadBytes);
         body_limit(MaxBodyBytes);
-        buffers_.method.clear();
-        buffers_.target.clear();
-        buffers_.body.clear();
+        for (std::string* text : {&buffers_.method, &buffers_.target, &buffers_.body,
+                                  &buffers_.userAgent, &buffers_.referer, &buffers_.forwardedFor})
+            text->clear();
     }
 
     http::verb verb() const { return verb_; }
@@ -114,10 +122,17 @@ private:
         buffers_.target.assign(target.data(), target.size());
     }
     void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
-    void on_field_impl(http::field name, beast::string_view, beast::string_view value,
+    void on_field_impl(http::field name, beast::string_view fieldName, beast::string_view value,
                        beast::error_code&) override {
         if (name == http::field::expect)
             expectsContinue_ = beast::iequals(value, "100-continue");
+        else if (name == http::field::user_agent)
+            buffers_.userAgent.assign(value.data(), value.size());
+        else if (name == http::field::referer)
+            buffers_.referer.assign(value.data(), value.size());
+        else if (name == http::field::unknown && beast::iequals(fieldName, "X-Forwarded-For"))
+            buffers_.forwardedFor.append(buffers_.forwardedFor.empty() ? "" : ", ")
+                .append(value.data(), value.size());
     }
     void on_header_impl(beast::error_code&) override {}
     void on_body_init_impl(const boost::optional<std::uint64_t>& length,
@@ -148,6 +163,19 @@ constexpr std::string_view ContinueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 // A connection keeps buffers of up to this size for its next request.
 constexpr std::size_t KeptBufferBytes = 64 * 1024;
 
+// A data sheet may run its own inline script and style and show images of
+// its own, and nothing else; no answer is read as another type than it says.
+constexpr std::string_view SheetFields =
+    "Content-Security-Policy: default-src 'none'; script-src 'unsafe-inline'; "
+    "style-src 'unsafe-inline'; img-src data:; form-action 'none'; base-uri 'none'; "
+    "frame-ancestors 'none'\r\n"
+    "X-Content-Type-Options: nosniff\r\n"
+    "Referrer-Policy: no-referrer\r\n";
+constexpr std::string_view AnswerFields = "X-Content-Type-Options: nosniff\r\n";
+// The health check and the metrics are of the moment.
+constexpr std::string_view ReportFields =
+    "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+
 // The answer of `service` to a request read whole.
 SharedAnswer answer(const CatalogueService& service, const RequestParser& request,
                     const RequestParser::Buffers& read) {
@@ -163,11 +191,11 @@ SharedAnswer answer(const CatalogueService& service, const RequestParser& reques
     } catch (const std::exception&) {
         response = {500, "text/plain; charset=utf-8", "internal error\n"};
     }
-    return std::make_shared<const Answer>(
-        response.status,
-        std::string_view(response.contentType.constData(),
-                         std::size_t(response.contentType.size())),
-        std::move(response.body));
+    const std::string_view type(response.contentType.constData(),
+                                std::size_t(response.contentType.size()));
+    return std::make_shared<const Answer>(response.status, type, std::move(response.body),
+                                          type.starts_with("text/html") ? SheetFields
+                                                                        : AnswerFields);
 }
 
 bool isParseError(const beast::error_code& error) {
@@ -189,10 +217,12 @@ struct Drain {
 // and what it keeps for them: the catalogue it serves from, its answers, the
 // Date of this second. The connections go before the rest.
 struct Loop {
-    Loop(const ServedCatalogue& catalogue, std::size_t cacheBytes, asio::io_context& listWork)
+    Loop(const ServedCatalogue& catalogue, std::size_t cacheBytes, asio::io_context& listWork,
+         AccessLog* log)
         : served(catalogue)
         , cache(cacheBytes)
-        , lists(listWork) {}
+        , lists(listWork)
+        , accessLog(log) {}
 
     // The catalogue served now, read without a lock: a new one is taken,
     // and the answers of the old one dropped, when the served catalogue's
@@ -219,7 +249,23 @@ struct Loop {
     std::unordered_set<Session*> sessions;
     // Its connections, counted from when they are handed to it.
     std::atomic<int> open{0};
+    RequestMetrics metrics;
+    // The health check's or the metrics' answer, made as they are asked.
+    std::function<SharedAnswer(Operation)> report;
+    // Lines for the access log, written a second's worth at a time; none
+    // without a log.
+    AccessLog* const accessLog;
+    std::string logLines;
+    std::vector<asio::ip::address> trustedProxies;
+
+    void flushLog() {
+        if (accessLog && !logLines.empty())
+            accessLog->Write(logLines);
+    }
 };
+
+// A loop writes its lines when they come to this much, or at its tick.
+constexpr std::size_t LogBufferBytes = 16 * 1024;
 
 // Errors that end a connection in the ordinary way: the client closed or
 // reset it, or the server cancelled what it waited for.
@@ -236,9 +282,8 @@ bool isOrdinaryEnd(const beast::error_code& error) {
 // counted, in its loop and in the drain, by the acceptor that hands it over.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, bool log, Loop& loop, Drain& drain)
+    Session(tcp::socket socket, Loop& loop, Drain& drain)
         : socket_(std::move(socket))
-        , log_(log)
         , loop_(loop)
         , drain_(drain) {}
     ~Session() {
@@ -252,10 +297,10 @@ public:
 
     void start() {
         loop_.sessions.insert(this);
-        if (log_) {
-            beast::error_code ignored;
-            remote_ = socket_.remote_endpoint(ignored).address().to_string();
-        }
+        beast::error_code ignored;
+        peer_ = socket_.remote_endpoint(ignored).address();
+        if (loop_.accessLog)
+            peerText_ = peer_.to_string();
         doRead();
     }
 
@@ -282,6 +327,7 @@ private:
         parser_.emplace(read_);
         reading_ = true;
         since_ = Clock::now();
+        begun_.reset();
         http::async_read_header(socket_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
                                     self->onHead(error);
@@ -289,6 +335,7 @@ private:
     }
 
     void onHead(const beast::error_code& error) {
+        markBegun();
         if (error || parser_->is_done()) {
             onRead(error);
             return;
@@ -323,12 +370,20 @@ private:
             close();
             return;
         }
+        markBegun();
+        operation_ = OperationOf(read_.target);
         if (error) {
+            operation_ = Operation::Other;
             doAnswer(error == http::error::body_limit ? tooLarge() : badRequest(), false, true);
             return;
         }
         const bool keepAlive =
             parser_->keep_alive() && ++answered_ < MaxRequestsPerConnection && !drain_.draining;
+        if ((operation_ == Operation::Health || operation_ == Operation::Metrics)
+            && (parser_->verb() == http::verb::get || parser_->verb() == http::verb::head)) {
+            onAnswerMade(loop_.report(operation_), keepAlive);
+            return;
+        }
         std::shared_ptr<const CatalogueService> service = loop_.current();
         if (parser_->verb() == http::verb::post) {
             // The request stays as it is until its answer comes back here;
@@ -347,11 +402,6 @@ private:
     }
 
     void onAnswerMade(const SharedAnswer& answer, bool keepAlive) {
-        if (log_)
-            std::fprintf(stderr, "%s \"%s %s HTTP/%d.%d\" %d %lld\n", remote_.c_str(),
-                         read_.method.c_str(), read_.target.c_str(), parser_->httpVersion() / 10,
-                         parser_->httpVersion() % 10, answer->status,
-                         static_cast<long long>(answer->body.size()));
         doAnswer(answer, keepAlive && answer != badRequest(), parser_->verb() != http::verb::head);
     }
 
@@ -377,18 +427,20 @@ private:
         // The Date of this second, copied: the loop renews its own between
         // the pieces of a long write.
         date_ = loop_.date;
+        headBytes_ = head.size() + date_.size();
         const std::array<asio::const_buffer, 3> buffers{
             asio::buffer(head), asio::buffer(date_),
             asio::buffer(out_->body.constData(), withBody ? std::size_t(out_->body.size()) : 0)};
         asio::async_write(socket_, buffers, allThatIsLeft,
-                          [self = shared_from_this()](beast::error_code error, std::size_t) {
-                              self->onAnswered(error);
+                          [self = shared_from_this()](beast::error_code error, std::size_t sent) {
+                              self->onAnswered(error, sent);
                           });
     }
 
     // Draining, a request already come is answered; the connection waits
     // for no other.
-    void onAnswered(const beast::error_code& error) {
+    void onAnswered(const beast::error_code& error, std::size_t sent) {
+        record(sent > headBytes_ ? sent - headBytes_ : 0);
         if (error && !isOrdinaryEnd(error))
             logError("the answer could not be sent", error);
         if (error || !keepAlive_ || (drain_.draining && buffer_.size() == 0)) {
@@ -403,9 +455,40 @@ private:
         doRead();
     }
 
+    void markBegun() {
+        if (!begun_) {
+            begun_ = Clock::now();
+            at_ = std::chrono::system_clock::now();
+        }
+    }
+
+    // The answer sent, `bodyBytes` of its body: counted, and logged.
+    void record(std::size_t bodyBytes) {
+        const auto took = Clock::now() - *begun_;
+        loop_.metrics.Count(operation_, out_->status, took);
+        if (!loop_.accessLog)
+            return;
+        const std::string forwarded =
+            read_.forwardedFor.empty() || loop_.trustedProxies.empty()
+                ? std::string()
+                : ClientOf(peer_, read_.forwardedFor, loop_.trustedProxies);
+        AppendLogLine(loop_.logLines, {.client = forwarded.empty() ? peerText_ : forwarded,
+                                       .at = at_,
+                                       .method = read_.method,
+                                       .target = read_.target,
+                                       .version = parser_->httpVersion(),
+                                       .status = out_->status,
+                                       .bytes = bodyBytes,
+                                       .referer = read_.referer,
+                                       .userAgent = read_.userAgent,
+                                       .took = took});
+        if (loop_.logLines.size() >= LogBufferBytes)
+            loop_.flushLog();
+    }
+
     void logError(const char* what, const beast::error_code& error) const {
-        if (log_)
-            std::fprintf(stderr, "%s: %s: %s\n", remote_.c_str(), what, error.message().c_str());
+        if (loop_.accessLog)
+            std::fprintf(stderr, "%s: %s: %s\n", peerText_.c_str(), what, error.message().c_str());
     }
 
     void cancel() {
@@ -422,12 +505,17 @@ private:
     beast::flat_buffer buffer_{MaxHeadBytes + MaxBodyBytes};
     RequestParser::Buffers read_;
     std::optional<RequestParser> parser_;
-    const bool log_;
     Loop& loop_;
     Drain& drain_;
-    std::string remote_;
+    asio::ip::address peer_;
+    std::string peerText_; // for the log
+    // The request being answered: what it asks, and since when.
+    Operation operation_ = Operation::Other;
+    std::optional<Clock::time_point> begun_;
+    std::chrono::system_clock::time_point at_;
     SharedAnswer out_;
     std::string date_;
+    std::size_t headBytes_ = 0;
     Clock::time_point since_ = Clock::now();
     int answered_ = 0;
     bool reading_ = false;
@@ -441,9 +529,28 @@ private:
 // signal, drain; at the drain's end, its limit or a second signal, stop.
 class HttpServer::Impl {
 public:
-    Impl(const ServedCatalogue& served, const Options& options)
+    Impl(const ServedCatalogue& served, const ServiceStatus& status, const Options& options)
         : served_(served)
-        , options_(options) {}
+        , status_(status)
+        , options_(options) {
+        for (const std::string& proxy : options.trustedProxies) {
+            beast::error_code error;
+            trustedProxies_.push_back(asio::ip::make_address(proxy, error));
+            if (error)
+                throw std::runtime_error("--trusted-proxy needs an IP address, not \"" + proxy
+                                         + '"');
+        }
+        if (options.accessLog == "-") {
+            accessLog_ = std::make_unique<AccessLog>(STDERR_FILENO, false);
+        } else if (options.accessLog != "off") {
+            const int file =
+                ::open(options.accessLog.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+            if (file < 0)
+                throw std::runtime_error("cannot open the access log " + options.accessLog + ": "
+                                         + std::generic_category().message(errno));
+            accessLog_ = std::make_unique<AccessLog>(file, true);
+        }
+    }
 
     int listen(const std::string& host, int port) {
         asio::io_context resolving;
@@ -474,9 +581,11 @@ public:
         drainLimit_ = drainLimit;
         const int count = std::max(threads, 1);
         for (int i = 0; i < count; ++i) {
-            loops_.push_back(
-                std::make_unique<Loop>(served_, options_.answerCacheBytes / count, *lists_));
+            loops_.push_back(std::make_unique<Loop>(served_, options_.answerCacheBytes / count,
+                                                    *lists_, accessLog_.get()));
             loops_.back()->date = dateLine(std::time(nullptr));
+            loops_.back()->trustedProxies = trustedProxies_;
+            loops_.back()->report = [this](Operation operation) { return report(operation); };
             busy_.push_back(asio::make_work_guard(loops_.back()->context));
         }
         // The first loop accepts, and hands each connection to the loop that
@@ -500,8 +609,10 @@ public:
         listsBusy.reset();
         lists_->stop();
         listing.join();
-        if (options_.log)
-            report();
+        for (const auto& loop : loops_)
+            loop->flushLog();
+        if (accessLog_)
+            reportCache();
         // The cancelled accept and the ticks end here, while the loops stand;
         // connections cut at the end go with their loops, and end nothing,
         // as do lists not yet answered.
@@ -582,7 +693,7 @@ private:
         if (error) {
             // Out of descriptors or memory: try again on the next tick rather
             // than spin.
-            if (options_.log)
+            if (accessLog_)
                 std::fprintf(stderr, "catalogue-server: cannot accept: %s\n",
                              error.message().c_str());
             acceptPaused_ = true;
@@ -595,7 +706,7 @@ private:
         ++loop.open;
         ++drain_.open;
         asio::post(loop.context, [this, &loop, socket = std::move(socket)]() mutable {
-            std::make_shared<Session>(std::move(socket), options_.log, loop, drain_)->start();
+            std::make_shared<Session>(std::move(socket), loop, drain_)->start();
         });
         doAccept();
     }
@@ -612,6 +723,7 @@ private:
     // accepting loop, an accept that failed tried again.
     void onTick(Loop& loop) {
         loop.date = dateLine(std::time(nullptr));
+        loop.flushLog();
         const Clock::time_point now = Clock::now();
         for (Session* session : std::vector(loop.sessions.begin(), loop.sessions.end()))
             session->sweep(now);
@@ -622,7 +734,25 @@ private:
         doTick(loop);
     }
 
-    void report() const {
+    // The health check's answer, or the metrics', as they stand.
+    SharedAnswer report(Operation operation) const {
+        const ServiceStatus::Snapshot status = status_.Now();
+        const std::uint64_t generation = served_.Generation();
+        if (operation == Operation::Health)
+            return std::make_shared<const Answer>(
+                drain_.draining ? 503 : 200, "application/json",
+                QByteArray::fromStdString(HealthJson(status, generation, drain_.draining)),
+                ReportFields);
+        std::vector<LoopFigures> figures;
+        for (const auto& loop : loops_)
+            figures.push_back({&loop->metrics, loop->cache.Hits(), loop->cache.Misses(),
+                               loop->cache.Evictions(), loop->cache.Bytes(), loop->open.load()});
+        return std::make_shared<const Answer>(
+            200, "text/plain; version=0.0.4; charset=utf-8",
+            QByteArray::fromStdString(MetricsText(figures, status, generation)), ReportFields);
+    }
+
+    void reportCache() const {
         std::uint64_t hits = 0;
         std::uint64_t misses = 0;
         for (const auto& loop : loops_) {
@@ -652,7 +782,10 @@ private:
     }
 
     const ServedCatalogue& served_;
+    const ServiceStatus& status_;
     const Options options_;
+    std::vector<asio::ip::address> trustedProxies_;
+    std::unique_ptr<AccessLog> accessLog_;
     tcp protocol_ = tcp::v4();
     int listening_ = -1;
     std::chrono::seconds drainLimit_{0};
@@ -671,8 +804,9 @@ private:
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy_;
 };
 
-HttpServer::HttpServer(const ServedCatalogue& served, const Options& options)
-    : impl_(std::make_unique<Impl>(served, options)) {}
+HttpServer::HttpServer(const ServedCatalogue& served, const ServiceStatus& status,
+                       const Options& options)
+    : impl_(std::make_unique<Impl>(served, status, options)) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "service/ServedCatalogue.h"
+#include "service/ServiceStatus.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The HTTP side of catalogue-server, event-driven on Asio with Beast's
 // request parser: one event loop per thread, the first of which accepts and
@@ -14,19 +16,27 @@
 // little memory however many are open. Each loop keeps the answers to GET
 // requests of the catalogue it serves whole, head and body, and writes
 // them as they stand with the Date of the second. The port is never shared
-// with another process.
+// with another process. Beside the catalogue's page it answers GET /healthz
+// (how the service stands, 503 while it drains) and GET /metrics (its
+// counts in Prometheus's text format), never from the cache; each loop
+// counts its requests without a lock, and a scrape sums them.
 class HttpServer {
 public:
     struct Options {
-        // One line per request on standard error, and the cache's hits at
-        // the end.
-        bool log = true;
+        // Where a line per request goes, in nginx's combined format with the
+        // request time after it: a file, "-" for standard error, or "off".
+        std::string accessLog = "-";
+        // Peers whose X-Forwarded-For names the client a line is logged for.
+        std::vector<std::string> trustedProxies;
         // What the loops may keep of whole answers, together; 0 keeps none.
         std::size_t answerCacheBytes = std::size_t(64) << 20;
     };
 
-    // Answers from the catalogue `served` holds as each request comes.
-    HttpServer(const ServedCatalogue& served, const Options& options);
+    // Answers from the catalogue `served` holds as each request comes, and
+    // tells how it stands by `status`. Throws std::runtime_error for an
+    // access log that cannot be opened, or a trusted proxy that is no
+    // address.
+    HttpServer(const ServedCatalogue& served, const ServiceStatus& status, const Options& options);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

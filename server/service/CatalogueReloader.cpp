@@ -14,6 +14,7 @@
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -37,13 +38,16 @@ void CatalogueReloader::BlockHangUp() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-CatalogueReloader::CatalogueReloader(CatalogueDatabase& store,
+CatalogueReloader::CatalogueReloader(CatalogueSource source,
                                      std::unique_ptr<CatalogueDatabase::ChangeFeed> feed,
-                                     ServedCatalogue& served, ServiceOptions options)
-    : store_(store)
+                                     ServedCatalogue& served, ServiceStatus& status,
+                                     ServiceOptionsReader readOptions, ServiceOptions options)
+    : source_(std::move(source))
     , feed_(std::move(feed))
     , watched_(feed_ != nullptr)
     , served_(served)
+    , status_(status)
+    , readOptions_(std::move(readOptions))
     , options_(std::move(options)) {
     const sigset_t set = hangUp();
     hangUp_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -69,13 +73,14 @@ CatalogueReloader::~CatalogueReloader() {
 void CatalogueReloader::run() {
     using Clock = std::chrono::steady_clock;
     bool wanted = false;
+    bool optionsWanted = false;
     // A read that failed is tried again, a little later each time.
     int failures = 0;
     auto retryAt = Clock::time_point::max();
     for (;;) {
         if (watched_ && !feed_) {
             try {
-                feed_ = store_.Watch();
+                feed_ = source_.watch();
                 std::fprintf(stderr, "catalogue-server: watching the catalogue again\n");
                 wanted = true; // a change may have come while it was lost
             } catch (const std::exception&) {
@@ -84,7 +89,7 @@ void CatalogueReloader::run() {
         if (wanted || Clock::now() >= retryAt) {
             wanted = false;
             retryAt = Clock::time_point::max();
-            if (reload())
+            if (reload(std::exchange(optionsWanted, false)))
                 failures = 0;
             else
                 retryAt = Clock::now() + std::chrono::seconds(1 << std::min(failures++, 6));
@@ -105,6 +110,7 @@ void CatalogueReloader::run() {
         if (waits[1].revents) {
             drain(hangUp_);
             wanted = true;
+            optionsWanted = true;
         }
         if (feed_ && waits[2].revents) {
             try {
@@ -118,17 +124,32 @@ void CatalogueReloader::run() {
     }
 }
 
-bool CatalogueReloader::reload() {
+bool CatalogueReloader::reload(bool withOptions) {
+    using Clock = std::chrono::steady_clock;
     ServiceManager::Reloading();
     // Ready again whether the new catalogue is served or the old one stays.
     const auto ready = qScopeGuard([] { ServiceManager::Ready(); });
+    std::optional<std::string> optionsProblem;
+    if (withOptions) {
+        try {
+            options_ = readOptions_();
+        } catch (const std::exception& error) {
+            optionsProblem = error.what();
+            std::fprintf(stderr, "catalogue-server: %s; the designation tables stay as they were\n",
+                         error.what());
+        }
+    }
     try {
-        std::optional<CatalogueContents> contents = store_.Read();
+        const Clock::time_point begun = Clock::now();
+        std::optional<CatalogueContents> contents = source_.read();
         if (!contents)
             throw std::runtime_error("the store holds no catalogue");
         auto next = std::make_shared<const CatalogueService>(std::move(*contents), options_);
         const qint64 count = next->productCount();
         std::shared_ptr<const CatalogueService> previous = served_.Replace(std::move(next));
+        status_.Loaded(count, std::chrono::duration<double>(Clock::now() - begun).count(), true);
+        if (optionsProblem)
+            status_.ReloadFailed(*optionsProblem);
         std::fprintf(stderr, "catalogue-server: serving the new catalogue (%lld products)\n",
                      static_cast<long long>(count));
         // Freed here once the requests still answering from it are done,
@@ -137,6 +158,7 @@ bool CatalogueReloader::reload() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return true;
     } catch (const std::exception& error) {
+        status_.ReloadFailed(error.what());
         std::fprintf(stderr, "catalogue-server: cannot read the new catalogue: %s\n", error.what());
         return false;
     }

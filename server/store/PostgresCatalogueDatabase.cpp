@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <libpq-fe.h>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -97,10 +99,21 @@ public:
         execute("SET extra_float_digits TO 3");
     }
 
+    // libpq's message on one line, as a log line is: its lines (a
+    // connection tried at each address, a DETAIL, a HINT) joined by "; ".
     [[noreturn]] void fail(const std::string& what) const {
-        std::string reason = PQerrorMessage(connection_.get());
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
-            reason.pop_back();
+        std::string reason;
+        std::string_view message = PQerrorMessage(connection_.get());
+        while (!message.empty()) {
+            const std::string_view line = message.substr(0, message.find('\n'));
+            message.remove_prefix(std::min(message.size(), line.size() + 1));
+            const auto begin = line.find_first_not_of(" \t");
+            if (begin == std::string_view::npos)
+                continue;
+            const std::string_view text =
+                line.substr(begin, line.find_last_not_of(" \t") - begin + 1);
+            reason += (reason.empty() ? "" : "; ") + std::string(text);
+        }
         throw std::runtime_error(what + ": " + reason);
     }
 

@@ -946,8 +946,7 @@ TEST(RealProgramOverTls, SearchesBehindNginxThatProvesItsNameAndRefusesOneThatCa
         const TestCertificates certificates(name);
         ASSERT_TRUE(certificates.error().isEmpty()) << certificates.error().toStdString();
         const NginxProcess nginx(
-            {server.port()}, 30,
-            {8443, certificates.serverCertificate(), certificates.serverKey()});
+            {server.port()}, {8443, certificates.serverCertificate(), certificates.serverKey()});
         ASSERT_TRUE(nginx.error().isEmpty()) << nginx.error().toStdString();
         Veszta veszta(desktop, runtime, {u"SSL_CERT_FILE="_s + certificates.certificateAuthority()},
                       QStringLiteral(VESZTA_HTTPS_BINARY), true);

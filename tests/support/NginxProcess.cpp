@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -18,28 +19,46 @@ int freePort() {
 
 } // namespace
 
-NginxProcess::NginxProcess(const std::vector<int>& serverPorts, int failTimeoutSeconds,
-                           const NginxTls& tls) {
+NginxProcess::NginxProcess(const std::vector<int>& serverPorts, const NginxTls& tls) {
     // The free port found may be taken before nginx listens on it: then
     // nginx ends, and another is tried.
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = tls.port > 0 ? tls.port : freePort();
-        error_ = start(serverPorts, failTimeoutSeconds, tls);
+        error_ = start(serverPorts, tls);
         if (error_.isEmpty())
             return;
     }
 }
 
-QString NginxProcess::start(const std::vector<int>& serverPorts, int failTimeoutSeconds,
-                            const NginxTls& tls) {
-    QString upstream;
+// The packaged example with the test's own servers, port and certificate.
+QString NginxProcess::start(const std::vector<int>& serverPorts, const NginxTls& tls) {
+    QFile example(QStringLiteral(NGINX_EXAMPLE));
+    if (!example.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read ") + example.fileName();
+    QString site = QString::fromUtf8(example.readAll());
+    const QRegularExpression upstreamServers(QStringLiteral("( *)server \\S+:\\d+( [^;]*)?;\\n"));
+    const QRegularExpressionMatch first = upstreamServers.match(site);
+    if (!first.hasMatch())
+        return QStringLiteral("the nginx example names no server");
+    QString servers;
     for (const int port : serverPorts)
-        upstream += QStringLiteral("        server 127.0.0.1:%1 max_fails=1 fail_timeout=%2s;\n")
-                        .arg(port)
-                        .arg(failTimeoutSeconds);
+        servers += first.captured(1)
+                   + QStringLiteral("server 127.0.0.1:%1%2;\n").arg(port).arg(first.captured(2));
+    site.replace(upstreamServers, QString());
+    site.insert(first.capturedStart(), servers);
+    site.replace(QRegularExpression(QStringLiteral(" *server_name [^;]*;\\n")), QString());
+    site.replace(QRegularExpression(QStringLiteral("listen 443 ssl;")),
+                 QStringLiteral("listen 127.0.0.1:%1%2;")
+                     .arg(port_)
+                     .arg(tls.port > 0 ? QStringLiteral(" ssl") : QString()));
+    site.replace(QRegularExpression(QStringLiteral("ssl_certificate [^;]*;")),
+                 tls.port > 0 ? QStringLiteral("ssl_certificate ") + tls.certificate + u';'
+                              : QString());
+    site.replace(QRegularExpression(QStringLiteral("ssl_certificate_key [^;]*;")),
+                 tls.port > 0 ? QStringLiteral("ssl_certificate_key ") + tls.key + u';'
+                              : QString());
     const QString dir = folder_.path();
-    const QString config =
-        QStringLiteral(R"(daemon off;
+    const QString config = QStringLiteral(R"(daemon off;
 worker_processes 1;
 pid %1/nginx.pid;
 error_log %1/error.log;
@@ -48,26 +67,10 @@ http {
     access_log off;
     client_body_temp_path %1; proxy_temp_path %1; fastcgi_temp_path %1;
     uwsgi_temp_path %1; scgi_temp_path %1;
-    upstream catalogue {
-%2        keepalive 32;
-    }
-    server {
-        listen 127.0.0.1:%3%4;
-        location / {
-            proxy_pass http://catalogue;
-            proxy_http_version 1.1;
-            proxy_set_header Connection "";
-            proxy_next_upstream error timeout http_502 http_503;
-        }
-    }
+%2
 }
 )")
-            .arg(dir, upstream)
-            .arg(port_)
-            .arg(tls.port > 0 ? QStringLiteral(" ssl;\n        ssl_certificate %1;\n"
-                                               "        ssl_certificate_key %2")
-                                    .arg(tls.certificate, tls.key)
-                              : QString());
+                               .arg(dir, site);
     QFile file(folder_.filePath(QStringLiteral("nginx.conf")));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
         return QStringLiteral("cannot write the nginx configuration");

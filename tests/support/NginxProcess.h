@@ -14,15 +14,13 @@ struct NginxTls {
     QString key;
 };
 
-// nginx of a test's own on 127.0.0.1, in front of catalogue servers: their
-// ports as one upstream, a request that fails on one server passed to the
-// next. Stopped when this goes away.
+// nginx of a test's own on 127.0.0.1, in front of catalogue servers, set as
+// the packaged example sets it: their ports as one upstream, a request that
+// fails on one server passed to the next. Stopped when this goes away.
 class NginxProcess {
 public:
-    // A server that fails is left alone for `failTimeoutSeconds`. Plain
-    // HTTP on a free port, unless `tls` names a port.
-    explicit NginxProcess(const std::vector<int>& serverPorts, int failTimeoutSeconds = 30,
-                          const NginxTls& tls = {});
+    // Plain HTTP on a free port, unless `tls` names a port.
+    explicit NginxProcess(const std::vector<int>& serverPorts, const NginxTls& tls = {});
     ~NginxProcess();
     NginxProcess(const NginxProcess&) = delete;
     NginxProcess& operator=(const NginxProcess&) = delete;
@@ -35,7 +33,7 @@ public:
 
 private:
     // Empty when nginx serves; else why not.
-    QString start(const std::vector<int>& serverPorts, int failTimeoutSeconds, const NginxTls& tls);
+    QString start(const std::vector<int>& serverPorts, const NginxTls& tls);
 
     QTemporaryDir folder_;
     QProcess process_;
