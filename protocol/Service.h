@@ -108,6 +108,11 @@ enum ResultColumn : int {
     ResultColumnCount
 };
 
+// Each column's caption, as a result's header row heads it.
+inline constexpr QStringView ResultCaptions[ResultColumnCount] = {
+    u"序号",      u"产品编号",  u"型号",   u"品牌",     u"类型",     u"内径d(mm)",
+    u"外径D(mm)", u"宽度B(mm)", u"旧型号", u"品牌型号", u"重量(kg)", u"匹配"};
+
 // What a FindList request may hold, and how its lines are answered. Each
 // line is answered by itself: the products whose designation or old
 // designation reads as the line's, the first before the second, else those
@@ -151,5 +156,21 @@ enum ListColumn : int {
     ListNote,
     ListColumnCount
 };
+
+// Each column's caption, as a list answer's header row heads it.
+inline constexpr QStringView ListCaptions[ListColumnCount] = {u"行",
+                                                              ResultCaptions[Match],
+                                                              ResultCaptions[ProductId],
+                                                              ResultCaptions[Designation],
+                                                              ResultCaptions[BrandDesignation],
+                                                              ResultCaptions[Brand],
+                                                              ResultCaptions[Type],
+                                                              ResultCaptions[Bore],
+                                                              ResultCaptions[OutsideDiameter],
+                                                              ResultCaptions[Width],
+                                                              u"C(kN)",
+                                                              u"C0(kN)",
+                                                              u"极限转速(r/min)",
+                                                              u"说明"};
 
 } // namespace Protocol

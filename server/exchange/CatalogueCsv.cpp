@@ -1,8 +1,8 @@
 #include "CatalogueCsv.h"
 
-#include "CsvReader.h"
-#include "model/AsciiFold.h"
 #include "model/NumberText.h"
+#include "protocol/AsciiFold.h"
+#include "spreadsheet/DelimitedText.h"
 #include "spreadsheet/TextFile.h"
 
 #include <QHash>
@@ -15,6 +15,8 @@
 #include <functional>
 
 namespace {
+
+using Record = DelimitedText::Record<char>;
 
 // With the pseudo-columns after ColumnCount (Unnamed, RowNumber, ...).
 enum Column : int {
@@ -43,15 +45,25 @@ struct ColumnRule {
     // The column's names in Chinese, as the client's grid and export, and
     // traders' spreadsheets and ERPs, head it; a unit or symbol after one
     // is let be (内径d(mm), 单重(kg)).
-    std::initializer_list<const char16_t*> chinese;
+    std::initializer_list<QStringView> chinese;
 };
 
+// The client's grid and export head these columns as a search result does.
+constexpr QStringView captionOf(Protocol::ResultColumn column) {
+    return Protocol::ResultCaptions[column];
+}
+
 const ColumnRule Columns[ColumnCount] = {
-    {"brand", true, {u"品牌", u"品牌名称"}},
-    {"type", true, {u"类型", u"轴承类型", u"产品类型", u"类别", u"产品类别", u"轴承类别"}},
-    {"designation", true, {u"型号", u"新型号", u"规格型号", u"型号规格", u"产品型号", u"轴承型号"}},
-    {"old_designation", false, {u"旧型号", u"老型号"}},
-    {"brand_designation", false, {u"品牌型号"}},
+    {"brand", true, {captionOf(Protocol::Brand), u"品牌名称"}},
+    {"type",
+     true,
+     {captionOf(Protocol::Type), u"轴承类型", u"产品类型", u"类别", u"产品类别", u"轴承类别"}},
+    {"designation",
+     true,
+     {captionOf(Protocol::Designation), u"新型号", u"规格型号", u"型号规格", u"产品型号",
+      u"轴承型号"}},
+    {"old_designation", false, {captionOf(Protocol::OldDesignation), u"老型号"}},
+    {"brand_designation", false, {captionOf(Protocol::BrandDesignation)}},
     {"bore", true, {u"内径"}},
     {"outside_diameter", true, {u"外径"}},
     {"width", true, {u"宽度", u"宽", u"厚度", u"高度"}},
@@ -64,7 +76,7 @@ const ColumnRule Columns[ColumnCount] = {
     {"limiting_speed", false, {u"极限转速", u"转速"}},
     {"mass", false, {u"重量", u"质量", u"单重", u"净重"}},
     {"kind", false, {u"种类"}},
-    {"id", false, {u"产品编号"}},
+    {"id", false, {captionOf(Protocol::ProductId)}},
     {"brand_id", false, {u"品牌编号"}},
     {"type_id", false, {u"类型编号"}},
 };
@@ -73,7 +85,7 @@ const ColumnRule Columns[ColumnCount] = {
 // 额定载荷 Cr), or by the symbol alone (d, D, B, C0r); symbols keep their
 // case, which tells a bore from an outside diameter.
 struct SymbolRule {
-    std::initializer_list<const char16_t*> words;
+    std::initializer_list<QStringView> words;
     std::initializer_list<std::pair<const char16_t*, Column>> symbols;
 };
 
@@ -117,9 +129,7 @@ HeaderName headerName(const QString& cell) {
     QString plain;
     int depth = 0;
     for (const QChar c : cell) {
-        char16_t unit = c.unicode();
-        if (unit >= 0xFF01 && unit <= 0xFF5E)
-            unit = char16_t(unit - 0xFEE0);
+        char16_t unit = AsciiOfFullWidth(c.unicode());
         if (unit == u'【' || unit == u'〔')
             unit = u'[';
         else if (unit == u'】' || unit == u'〕')
@@ -150,22 +160,22 @@ Column columnNamed(const HeaderName& name) {
                 return Column(column);
         }
     } else {
-        const auto names = [&name](std::initializer_list<const char16_t*> words) {
+        const auto names = [&name](std::initializer_list<QStringView> words) {
             return std::any_of(words.begin(), words.end(),
-                               [&name](const char16_t* w) { return name.words == QStringView(w); });
+                               [&name](QStringView w) { return name.words == w; });
         };
         for (int column = 0; column < ColumnCount; ++column) {
             if (names(Columns[column].chinese))
                 return Column(column);
         }
-        if (names({u"序号"}))
+        if (names({captionOf(Protocol::RowNumber)}))
             return RowNumber;
-        if (names({u"匹配"}))
+        if (names({captionOf(Protocol::Match)}))
             return Match;
     }
     for (const SymbolRule& rule : Symbols) {
         if (!std::any_of(rule.words.begin(), rule.words.end(),
-                         [&name](const char16_t* w) { return name.words == QStringView(w); }))
+                         [&name](QStringView w) { return name.words == w; }))
             continue;
         for (const auto& [symbol, column] : rule.symbols) {
             if (name.symbol == QStringView(symbol))
@@ -321,7 +331,7 @@ struct HeaderRead {
     std::vector<QString> ignored; // the names of columns let be
 };
 
-HeaderRead readHeader(const CsvReader::Record& header) {
+HeaderRead readHeader(const Record& header) {
     HeaderRead read;
     read.line = header.line;
     const auto problem = [&](std::string reason) {
@@ -393,25 +403,13 @@ private:
     QHash<QString, std::pair<QString, qint64>> first_;
 };
 
-bool blank(const CsvReader::Record& record) {
+bool blank(const Record& record) {
     return record.error.empty()
            && std::all_of(record.fields.begin(), record.fields.end(), blankField);
 }
 
 void appendText(QByteArray& out, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    if (!utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\n')
-        && !utf8.contains('\r')) {
-        out += utf8;
-        return;
-    }
-    out += '"';
-    for (const char c : utf8) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
+    DelimitedText::AppendCell(out, text.toUtf8(), ',');
 }
 
 // Numbers names: a name the file gives an ID keeps it; else a name the
@@ -510,7 +508,7 @@ private:
 // and date, are let be.
 class ListingReader {
 public:
-    void add(const CsvReader::Record& record) {
+    void add(const Record& record) {
         if (!header_) {
             findHeader(record);
             return;
@@ -571,7 +569,7 @@ public:
     }
 
 private:
-    void findHeader(const CsvReader::Record& record) {
+    void findHeader(const Record& record) {
         if (blank(record))
             return;
         if (record.line > CatalogueCsv::HeaderLines) {
@@ -625,7 +623,7 @@ private:
                        "and width, or their Chinese names"});
     }
 
-    void read(const CsvReader::Record& record) {
+    void read(const Record& record) {
         using namespace CatalogueCsv;
         const std::vector<Column>& header = *header_;
         if (!record.error.empty()) {
@@ -791,9 +789,9 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
     }
     if (file.starts_with("\xEF\xBB\xBF"))
         file.remove_prefix(3);
-    CsvReader records(file);
+    DelimitedText::Reader<char> records(file, ',');
     ListingReader reader;
-    for (CsvReader::Record record; records.Next(record);)
+    for (Record record; records.Next(record);)
         reader.add(record);
     Listing listing = std::move(reader).finish();
     listing.encoding = encoding;
@@ -808,7 +806,7 @@ CatalogueCsv::Listing CatalogueCsv::Read(std::string_view file) {
 CatalogueCsv::Listing CatalogueCsv::ReadWorkbook(const QString& path,
                                                  const Spreadsheet::ReadLimits& limits) {
     ListingReader reader;
-    CsvReader::Record record;
+    Record record;
     Spreadsheet::ReadFirstSheet(
         path, limits, [&](qint64 row, const std::vector<Spreadsheet::Cell>& cells) {
             record.line = row + 1;
@@ -816,7 +814,7 @@ CatalogueCsv::Listing CatalogueCsv::ReadWorkbook(const QString& path,
             // A row is as wide as the header, once it is found; before, as
             // wide as its cells, as many as a header may name.
             const std::size_t columns = reader.headerWidth().value_or(
-                std::min(std::size_t(cells.back().column) + 1, CsvReader::MaxFields));
+                std::min(std::size_t(cells.back().column) + 1, DelimitedText::Limits().maxFields));
             record.fields.assign(columns, {});
             for (const Spreadsheet::Cell& cell : cells) {
                 if (std::size_t(cell.column) < columns)

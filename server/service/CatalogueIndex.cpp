@@ -1,6 +1,6 @@
 #include "CatalogueIndex.h"
 
-#include "model/AsciiFold.h"
+#include "protocol/AsciiFold.h"
 
 #include <algorithm>
 #include <optional>

@@ -22,7 +22,9 @@ struct ServiceResponse {
 
 // The catalogue service page: answers GET /Parvik.html?T=... with the brand
 // and type code lists, the search template, search results as a grid stream
-// and product data sheets. Knows nothing of HTTP beyond the request target.
+// and product data sheets, and a POST of T=FindList, a list of designations,
+// with what each line finds. Knows nothing of HTTP beyond the request target
+// and a posted body.
 // Serves one catalogue for its whole life; a changed catalogue is served by
 // a new service (see ServedCatalogue).
 class CatalogueService {

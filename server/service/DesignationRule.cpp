@@ -1,5 +1,7 @@
 #include "DesignationRule.h"
 
+#include "protocol/AsciiFold.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -66,13 +68,7 @@ bool isLetter(char16_t c) {
 
 // ASCII letters in lower case, full-width forms as their ASCII ones.
 char16_t folded(char16_t c) {
-    if (c >= 0xFF01 && c <= 0xFF5E)
-        c = char16_t(c - 0xFEE0);
-    else if (c == 0x3000)
-        c = u' ';
-    if (c >= u'A' && c <= u'Z')
-        c = char16_t(c + (u'a' - u'A'));
-    return c;
+    return FoldedAscii(AsciiOfFullWidth(c));
 }
 
 bool isSeparator(char16_t c) {

@@ -13,21 +13,6 @@ namespace {
 
 using namespace Protocol;
 
-const QString Headers[ListColumnCount] = {QStringLiteral("行"),
-                                          QStringLiteral("匹配"),
-                                          QStringLiteral("产品编号"),
-                                          QStringLiteral("型号"),
-                                          QStringLiteral("品牌型号"),
-                                          QStringLiteral("品牌"),
-                                          QStringLiteral("类型"),
-                                          QStringLiteral("内径d(mm)"),
-                                          QStringLiteral("外径D(mm)"),
-                                          QStringLiteral("宽度B(mm)"),
-                                          QStringLiteral("C(kN)"),
-                                          QStringLiteral("C0(kN)"),
-                                          QStringLiteral("极限转速(r/min)"),
-                                          QStringLiteral("说明")};
-
 // A measure, or nothing where the catalogue has none.
 QString measure(double value) {
     return value > 0 ? NumberRule::FormatGeneral(value, u".") : QString();
@@ -103,7 +88,7 @@ QByteArray Body(const CatalogueIndex& index, const QStringList& designations) {
     table.setColumnCount(ListColumnCount);
     table.setRowCount(int(rows.size()) + 1);
     for (int column = 0; column < ListColumnCount; ++column)
-        table.setCell(column, 0, Headers[column]);
+        table.setCell(column, 0, ListCaptions[column].toString());
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const auto& [line, cells] = rows[row];
         table.setCell(ListLineNumber, int(row) + 1, QString::number(line));

@@ -12,12 +12,7 @@
 
 namespace {
 
-// Each column's header and width, in the order of the protocol's columns.
-const QString Headers[Protocol::ResultColumnCount] = {
-    QStringLiteral("序号"),      QStringLiteral("产品编号"),  QStringLiteral("型号"),
-    QStringLiteral("品牌"),      QStringLiteral("类型"),      QStringLiteral("内径d(mm)"),
-    QStringLiteral("外径D(mm)"), QStringLiteral("宽度B(mm)"), QStringLiteral("旧型号"),
-    QStringLiteral("品牌型号"),  QStringLiteral("重量(kg)"),  QStringLiteral("匹配")};
+// Each column's width, in the order of the protocol's columns.
 const int ColumnWidths[Protocol::ResultColumnCount] = {40, 70, 110, 120, 110, 70,
                                                        70, 70, 90,  130, 70,  70};
 // The columns of a product's cells, which every result has.
@@ -50,7 +45,8 @@ SearchResultWriter::SearchResultWriter(const CatalogueIndex& index)
             head += "cw " + QByteArray::number(column) + ','
                     + QByteArray::number(ColumnWidths[column]) + "\r\n";
         for (int column = 0; column < columns; ++column)
-            head += QByteArray::number(column) + ",0," + encoded(Headers[column]) + "\r\n";
+            head += QByteArray::number(column) + ",0,"
+                    + encoded(Protocol::ResultCaptions[column].toString()) + "\r\n";
     }
     for (int grade = 0; grade < Protocol::MatchGradeCount; ++grade)
         gradeTails_[grade] = ',' + encoded(Protocol::MatchGradeTexts[grade].toString()) + "\r\n";

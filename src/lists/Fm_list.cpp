@@ -6,7 +6,7 @@
 #include "app/Modality.h"
 #include "net/ServiceAddress.h"
 #include "page/TablePrintout.h"
-#include "search/DelimitedText.h"
+#include "spreadsheet/DelimitedText.h"
 #include "spreadsheet/XlsxWriter.h"
 
 #include <QClipboard>

@@ -1,5 +1,6 @@
 #include "ListReader.h"
 
+#include "spreadsheet/DelimitedText.h"
 #include "spreadsheet/TextFile.h"
 #include "spreadsheet/XlsxReader.h"
 
@@ -117,43 +118,6 @@ QString brandOf(QStringView cell, const QStringList& brands) {
             return brand;
     }
     return {};
-}
-
-// A line's separator between cells: a tab, else a comma or semicolon that
-// is no thousands separator ("1,000"); none for a line of words.
-QChar separatorOf(QStringView line) {
-    static const QRegularExpression thousands(QStringLiteral("(?<=\\d),(?=\\d{3}(?!\\d))"));
-    if (line.contains(u'\t'))
-        return u'\t';
-    const QString withoutThousands = line.toString().remove(thousands);
-    for (const QChar candidate : {QChar(u','), QChar(u'，'), QChar(u';'), QChar(u'；')}) {
-        if (withoutThousands.contains(candidate))
-            return candidate;
-    }
-    return {};
-}
-
-// The cells of a line split at `separator`, outside quotes.
-QStringList delimitedCells(QStringView line, QChar separator) {
-    QStringList cells;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == u'"' && quoted && i + 1 < line.size() && line[i + 1] == u'"') {
-            cell += c;
-            ++i;
-        } else if (c == u'"') {
-            quoted = !quoted;
-        } else if (c == separator && !quoted) {
-            cells.append(cell.trimmed());
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    cells.append(cell.trimmed());
-    return cells;
 }
 
 bool holdsDigit(QStringView text) {
@@ -289,42 +253,19 @@ Words readWords(QStringView line, const BrandPatterns& brands, bool lastNumberCo
     return words;
 }
 
-// A CSV file's records: cells separated by commas, or by semicolons or tabs
-// where its first line has those and no commas; quoted cells may hold
-// separators, doubled quotes and line breaks.
+// A CSV file's records, their cells separated as its first line separates
+// them; quoted cells may hold separators, doubled quotes and line breaks.
 std::vector<QStringList> csvRows(QStringView text) {
-    const QStringView firstLine = text.left(text.indexOf(u'\n'));
-    QChar separator = u',';
-    if (!firstLine.contains(u','))
-        separator = firstLine.contains(u';') ? u';' : firstLine.contains(u'\t') ? u'\t' : u',';
-    std::vector<QStringList> rows(1);
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
-                cell += c;
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == separator) {
-            rows.back().append(cell);
-            cell.clear();
-        } else if (c == u'\n') {
-            rows.back().append(cell);
-            cell.clear();
-            rows.emplace_back();
-        } else if (c != u'\r') {
-            cell += c;
-        }
+    const QChar guessed = DelimitedText::SeparatorOf(text.left(text.indexOf(u'\n')));
+    DelimitedText::Reader<char16_t> reader(
+        std::u16string_view(text.utf16(), std::size_t(text.size())),
+        guessed.isNull() ? u',' : guessed.unicode());
+    std::vector<QStringList> rows;
+    for (DelimitedText::Record<char16_t> record; reader.Next(record);) {
+        QStringList& row = rows.emplace_back();
+        for (const std::u16string& field : record.fields)
+            row.append(QString::fromStdU16String(field));
     }
-    rows.back().append(cell);
     return rows;
 }
 
@@ -623,11 +564,11 @@ ReadList Read(QStringView text, const QStringList& brands) {
         const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty())
             continue;
-        const QChar separator = separatorOf(line);
+        const QChar separator = DelimitedText::SeparatorOf(line);
         QStringList cells;
         if (!separator.isNull()) {
             // A sheet's empty first cells still count their columns.
-            cells = delimitedCells(separator == u'\t' ? line : trimmed, separator);
+            cells = DelimitedText::Cells(separator == u'\t' ? line : trimmed, separator);
             if (std::all_of(cells.begin(), cells.end(),
                             [](const QString& cell) { return cell.isEmpty(); }))
                 continue;

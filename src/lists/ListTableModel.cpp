@@ -7,6 +7,22 @@
 #include <QBrush>
 #include <QColor>
 
+namespace {
+
+// The list answer's column each of the page's shows, where it shows one.
+constexpr Protocol::ListColumn AnswerColumns[ListTableModel::ColumnCount] = {
+    Protocol::ListLineNumber,   Protocol::ListColumnCount, Protocol::ListColumnCount,
+    Protocol::ListColumnCount,  Protocol::ListColumnCount, Protocol::ListMatch,
+    Protocol::ListBrand,        Protocol::ListDesignation, Protocol::ListBrandDesignation,
+    Protocol::ListType,         Protocol::ListBore,        Protocol::ListOutsideDiameter,
+    Protocol::ListWidth,        Protocol::ListDynamicLoad, Protocol::ListStaticLoad,
+    Protocol::ListLimitingSpeed};
+
+constexpr QStringView QuantityCaption = u"数量";
+constexpr QStringView StatusCaption = u"状态";
+
+} // namespace
+
 ListTableModel::ListTableModel(QObject* parent)
     : QAbstractTableModel(parent) {}
 
@@ -49,6 +65,11 @@ void ListTableModel::setFound(const QString& answer) {
         entry.found = true;
     }
     using namespace Protocol;
+    // The service's captions head its columns.
+    if (table.rowCount() > 0 && table.columnCount() >= ListColumnCount) {
+        for (int column = 0; column < ListColumnCount; ++column)
+            captions_[column] = table.cell(column, 0).toString();
+    }
     for (int row = 1; row < table.rowCount(); ++row) {
         bool ok = false;
         const int line = table.cell(ListLineNumber, row).toInt(&ok);
@@ -132,13 +153,24 @@ void ListTableModel::choose(std::size_t entry, int product) {
 }
 
 QStringList ListTableModel::InquiryHeader() {
-    return {
-        QStringLiteral("序号"),     QStringLiteral("询价型号"), QStringLiteral("数量"),
-        QStringLiteral("单位"),     QStringLiteral("备注"),     QStringLiteral("品牌"),
-        QStringLiteral("品牌型号"), QStringLiteral("型号"),     QStringLiteral("类型"),
-        QStringLiteral("d(mm)"),    QStringLiteral("D(mm)"),    QStringLiteral("B(mm)"),
-        QStringLiteral("C(kN)"),    QStringLiteral("C0(kN)"),   QStringLiteral("极限转速(r/min)"),
-        QStringLiteral("状态")};
+    using namespace Protocol;
+    const auto caption = [](ListColumn column) { return ListCaptions[column].toString(); };
+    return {ResultCaptions[RowNumber].toString(),
+            QStringLiteral("询价型号"),
+            QuantityCaption.toString(),
+            QStringLiteral("单位"),
+            QStringLiteral("备注"),
+            caption(ListBrand),
+            caption(ListBrandDesignation),
+            caption(ListDesignation),
+            caption(ListType),
+            QStringLiteral("d(mm)"),
+            QStringLiteral("D(mm)"),
+            QStringLiteral("B(mm)"),
+            caption(ListDynamicLoad),
+            caption(ListStaticLoad),
+            caption(ListLimitingSpeed),
+            StatusCaption.toString()};
 }
 
 std::vector<bool> ListTableModel::InquiryNumericColumns() {
@@ -344,18 +376,23 @@ bool ListTableModel::setData(const QModelIndex& index, const QVariant& value, in
 }
 
 QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= ColumnCount)
         return {};
-    static const QString Headers[ColumnCount] = {
-        QStringLiteral("行"),        QStringLiteral("清单内容"),
-        QStringLiteral("数量"),      QStringLiteral("状态"),
-        QStringLiteral("选用"),      QStringLiteral("匹配"),
-        QStringLiteral("品牌"),      QStringLiteral("型号"),
-        QStringLiteral("品牌型号"),  QStringLiteral("类型"),
-        QStringLiteral("内径d(mm)"), QStringLiteral("外径D(mm)"),
-        QStringLiteral("宽度B(mm)"), QStringLiteral("C(kN)"),
-        QStringLiteral("C0(kN)"),    QStringLiteral("极限转速(r/min)")};
-    return section >= 0 && section < ColumnCount ? Headers[section] : QVariant();
+    using namespace Protocol;
+    // The page's own columns, then the answer's, headed as the service heads them.
+    switch (Column(section)) {
+    case Text:
+        return QStringLiteral("清单内容");
+    case Quantity:
+        return QuantityCaption.toString();
+    case Status:
+        return StatusCaption.toString();
+    case Chosen:
+        return QStringLiteral("选用");
+    default:
+        return captions_[AnswerColumns[section]];
+    }
 }
 
 Qt::ItemFlags ListTableModel::flags(const QModelIndex& index) const {

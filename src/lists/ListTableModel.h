@@ -133,6 +133,13 @@ private:
 
     std::vector<Entry> entries_;
     QStringList title_;
+    // The list answer's captions, as the service last sent them.
+    QStringList captions_ = [] {
+        QStringList captions;
+        for (const QStringView caption : Protocol::ListCaptions)
+            captions.append(caption.toString());
+        return captions;
+    }();
     bool withoutQuantity_ = false;
     // Each model row: its entry, and its product or -1.
     std::vector<std::pair<std::size_t, int>> rows_;

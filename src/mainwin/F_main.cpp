@@ -230,9 +230,9 @@ void TFormMain::mmFindClick() {
 }
 
 void TFormMain::tbtShowInfoClick() {
-    // Acts only on a page with a selected product, a search page's grid
-    // with one selected row that has a product ID; otherwise does nothing
-    // and says nothing.
+    // Acts only on a page with a selected product: a search page's grid
+    // with one selected row that has a product ID, or a list page's chosen
+    // product; otherwise does nothing and says nothing.
     const Page* const page = activePage();
     if (const std::optional<NamedProduct> product = page ? page->SelectedProduct() : std::nullopt)
         openProductPage(product->id, product->designation);

@@ -12,8 +12,8 @@ class Page;
 class QLabel;
 class TTabSheet;
 
-// The main window: menu, tool bar, the tabbed workspace of search and product
-// pages, and the status bar. Each command is one action, shared by its menu
+// The main window: menu, tool bar, the tabbed workspace of search, list and
+// product pages, and the status bar. Each command is one action, shared by its menu
 // item and its tool button.
 class TFormMain : public QMainWindow, public Ui::FormMain {
     Q_OBJECT
@@ -51,8 +51,8 @@ public Q_SLOTS:
     // The active page's printout in a preview window, from which it can be
     // printed.
     void mmPreviewClick();
-    // Asks for a file and writes the active page to it: a search page's table
-    // as CSV or PDF, a product page's data sheet as PDF.
+    // Asks for a file and writes the active page to it: a search or list
+    // page's table as CSV, XLSX or PDF, a product page's data sheet as PDF.
     void tbtExportClick();
     // Writes the active page to `path` in `format`, one its kind offers; a
     // product page's sheet is written when the browser has made its PDF.

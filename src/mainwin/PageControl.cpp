@@ -45,26 +45,26 @@ TPageControl::TPageControl(QWidget* parent)
     layoutTabs();
 }
 
-void TPageControl::AddPage(TTabSheet* page) {
+void TPageControl::AddPage(TTabSheet* sheet) {
     const bool noTab = visiblePages().isEmpty();
-    pages_.append(page);
-    stack_->addWidget(page);
+    pages_.append(sheet);
+    stack_->addWidget(sheet);
     layoutTabs();
     if (noTab)
-        SetActivePage(page);
+        SetActivePage(sheet);
     update();
 }
 
-void TPageControl::SetActivePage(TTabSheet* page) {
-    if (page == active_)
+void TPageControl::SetActivePage(TTabSheet* sheet) {
+    if (sheet == active_)
         return;
-    active_ = page;
-    stack_->setCurrentWidget(page ? static_cast<QWidget*>(page) : empty_);
-    if (Page* const frame = page ? page->Frame() : nullptr;
+    active_ = sheet;
+    stack_->setCurrentWidget(sheet ? static_cast<QWidget*>(sheet) : empty_);
+    if (Page* const frame = sheet ? sheet->Frame() : nullptr;
         frame && frame->isEnabled() && !frame->isAncestorOf(window()->focusWidget()))
         frame->TakeKeyboard();
     update();
-    Q_EMIT ActivePageChanged(page);
+    Q_EMIT ActivePageChanged(sheet);
 }
 
 void TPageControl::CloseActivePage() {
@@ -92,9 +92,9 @@ void TPageControl::ActivateNeighbour(int step) {
 }
 
 TTabSheet* TPageControl::PageAt(QPoint point) const {
-    for (const auto& [page, rect] : tabs_) {
+    for (const auto& [sheet, rect] : tabs_) {
         if (rect.contains(point))
-            return page;
+            return sheet;
     }
     return nullptr;
 }
@@ -103,16 +103,16 @@ TTabSheet* TPageControl::PressedPage() const {
     return pressed_ && pressed_->TabVisible ? pressed_ : nullptr;
 }
 
-QRect TPageControl::TabRect(const TTabSheet* page) const {
-    for (const auto& [tabPage, rect] : tabs_) {
-        if (tabPage == page)
+QRect TPageControl::TabRect(const TTabSheet* sheet) const {
+    for (const auto& [tabSheet, rect] : tabs_) {
+        if (tabSheet == sheet)
             return rect;
     }
     return {};
 }
 
-QRect TPageControl::CloseButtonRect(const TTabSheet* page) const {
-    const QRect tab = TabRect(page);
+QRect TPageControl::CloseButtonRect(const TTabSheet* sheet) const {
+    const QRect tab = TabRect(sheet);
     if (tab.isEmpty())
         return {};
     return QRect(tab.right() - 5 - CloseSize, tab.center().y() - CloseSize / 2 + 1, CloseSize,
@@ -125,9 +125,9 @@ QSize TPageControl::sizeHint() const {
 
 QList<TTabSheet*> TPageControl::visiblePages() const {
     QList<TTabSheet*> visible;
-    for (TTabSheet* page : pages_) {
-        if (page->TabVisible)
-            visible.append(page);
+    for (TTabSheet* sheet : pages_) {
+        if (sheet->TabVisible)
+            visible.append(sheet);
     }
     return visible;
 }
@@ -139,13 +139,14 @@ void TPageControl::layoutTabs() {
     const QFontMetrics metrics(font());
     int x = 2;
     int y = 2;
-    for (TTabSheet* page : visiblePages()) {
-        const int width = TextMargin + metrics.horizontalAdvance(page->Caption) + 8 + CloseSize + 5;
+    for (TTabSheet* sheet : visiblePages()) {
+        const int width =
+            TextMargin + metrics.horizontalAdvance(sheet->Caption) + 8 + CloseSize + 5;
         if (x > 2 && x + width > this->width() - 2) {
             x = 2;
             y += TabHeight + TabSpacing;
         }
-        tabs_.append({page, QRect(x, y, width, TabHeight)});
+        tabs_.append({sheet, QRect(x, y, width, TabHeight)});
         x += width + TabSpacing;
     }
     stripHeight_ = y + TabHeight;
@@ -155,9 +156,9 @@ void TPageControl::layoutTabs() {
 bool TPageControl::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const TTabSheet* const page = PageAt(help->pos());
-        if (page && !page->ToolTip.isEmpty())
-            QToolTip::showText(help->globalPos(), page->ToolTip, this, TabRect(page));
+        const TTabSheet* const sheet = PageAt(help->pos());
+        if (sheet && !sheet->ToolTip.isEmpty())
+            QToolTip::showText(help->globalPos(), sheet->ToolTip, this, TabRect(sheet));
         else
             QToolTip::hideText();
         return true;
@@ -174,8 +175,8 @@ void TPageControl::paintEvent(QPaintEvent*) {
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
     painter.setPen(colors.color(QPalette::Mid));
     painter.drawLine(0, stripHeight_, width(), stripHeight_);
-    for (const auto& [page, tab] : tabs_) {
-        const bool active = page == active_;
+    for (const auto& [sheet, tab] : tabs_) {
+        const bool active = sheet == active_;
         QLinearGradient fill(tab.topLeft(), tab.bottomLeft());
         fill.setColorAt(0, active ? activeTop_ : tabTop_);
         fill.setColorAt(1, active ? activeBottom_ : tabBottom_);
@@ -184,14 +185,14 @@ void TPageControl::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(tab).adjusted(0.5, 0.5, -0.5, active ? 2 : -0.5), 3, 3);
         painter.setPen(colors.color(QPalette::WindowText));
         painter.drawText(tab.adjusted(TextMargin, 0, -(CloseSize + 8), 0),
-                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, page->Caption);
-        const QRectF close = CloseButtonRect(page);
-        if (page == hovered_) {
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, sheet->Caption);
+        const QRectF close = CloseButtonRect(sheet);
+        if (sheet == hovered_) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(196, 43, 28));
             painter.drawEllipse(close);
         }
-        painter.setPen(QPen(page == hovered_ ? QColor(Qt::white) : QColor(90, 105, 125), 1.6));
+        painter.setPen(QPen(sheet == hovered_ ? QColor(Qt::white) : QColor(90, 105, 125), 1.6));
         const QRectF cross = close.adjusted(4, 4, -4, -4);
         painter.drawLine(cross.topLeft(), cross.bottomRight());
         painter.drawLine(cross.topRight(), cross.bottomLeft());
@@ -205,12 +206,12 @@ void TPageControl::resizeEvent(QResizeEvent*) {
 void TPageControl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    TTabSheet* const page = PageAt(event->position().toPoint());
-    pressed_ = page;
-    if (!page)
+    TTabSheet* const sheet = PageAt(event->position().toPoint());
+    pressed_ = sheet;
+    if (!sheet)
         return;
-    SetActivePage(page);
-    pressedClose_ = CloseButtonRect(page).contains(event->position().toPoint()) ? page : nullptr;
+    SetActivePage(sheet);
+    pressedClose_ = CloseButtonRect(sheet).contains(event->position().toPoint()) ? sheet : nullptr;
 }
 
 void TPageControl::mouseReleaseEvent(QMouseEvent* event) {
@@ -226,9 +227,9 @@ void TPageControl::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TPageControl::mouseMoveEvent(QMouseEvent* event) {
-    TTabSheet* const page = PageAt(event->position().toPoint());
+    TTabSheet* const sheet = PageAt(event->position().toPoint());
     TTabSheet* const over =
-        page && CloseButtonRect(page).contains(event->position().toPoint()) ? page : nullptr;
+        sheet && CloseButtonRect(sheet).contains(event->position().toPoint()) ? sheet : nullptr;
     if (over != hovered_) {
         hovered_ = over;
         update();
@@ -241,6 +242,6 @@ void TPageControl::leaveEvent(QEvent*) {
 }
 
 void TPageControl::wheelEvent(QWheelEvent* event) {
-    // The wheel never switches pages.
+    // The wheel never switches sheets.
     event->ignore();
 }

@@ -8,8 +8,8 @@ class QStackedWidget;
 
 class Page;
 
-// A page of the workspace: a tab with a caption, holding one frame, named
-// "Fm" followed by the page's name.
+// A sheet of the workspace: a tab with a caption, holding one page (its
+// frame), named "Fm" followed by the sheet's name.
 class TTabSheet : public QWidget {
     Q_OBJECT
 
@@ -19,11 +19,11 @@ public:
     QString Caption;
     // Shown over the tab: what tells its page apart from others.
     QString ToolTip;
-    // False once the page's tab has been closed; nothing shows it again.
+    // False once the sheet's tab has been closed; nothing shows it again.
     bool TabVisible = true;
 
     Page* Frame() const { return frame_; }
-    // Makes `frame` the page's frame and child, filling it.
+    // Makes `frame` the sheet's page and child, filling it.
     void SetFrame(Page* frame);
 
 private:
@@ -31,8 +31,8 @@ private:
 };
 
 // The tabbed workspace: tabs in as many rows as they need above the active
-// page, a close button on every tab. Closing a tab only hides it; its page
-// stays alive.
+// sheet, a close button on every tab. Closing a tab only hides it; its sheet
+// and page stay alive.
 class TPageControl : public QWidget {
     Q_OBJECT
     // The tab colours, set by the skin.
@@ -48,28 +48,28 @@ public:
 
     explicit TPageControl(QWidget* parent = nullptr);
 
-    // Puts `page` last. It becomes active only when no tab is visible.
-    void AddPage(TTabSheet* page);
+    // Puts `sheet` last. It becomes active only when no tab is visible.
+    void AddPage(TTabSheet* sheet);
     const QList<TTabSheet*>& Pages() const { return pages_; }
     TTabSheet* ActivePage() const { return active_; }
-    // Shows `page`; unless the keyboard is in it already, its frame takes it.
-    void SetActivePage(TTabSheet* page);
+    // Shows `sheet`; unless the keyboard is in it already, its page takes it.
+    void SetActivePage(TTabSheet* sheet);
 
-    // The close operation: hides the active page's tab and activates the page
-    // whose tab now stands at its place, else the new last one, else none.
-    // The closed page's frame lets go of what only a shown page needs.
+    // The close operation: hides the active sheet's tab and activates the
+    // sheet whose tab now stands at its place, else the new last one, else
+    // none. The closed sheet's page lets go of what only a shown page needs.
     void CloseActivePage();
-    // Activates the page `step` visible tabs on from the active one, round
+    // Activates the sheet `step` visible tabs on from the active one, round
     // the ends.
     void ActivateNeighbour(int step);
 
-    // The page whose tab is at `point`, or null; point in this widget.
+    // The sheet whose tab is at `point`, or null; point in this widget.
     TTabSheet* PageAt(QPoint point) const;
-    // The page whose tab the last left press landed on, while its tab is open.
+    // The sheet whose tab the last left press landed on, while its tab is open.
     TTabSheet* PressedPage() const;
-    // The tab's rectangle, empty for a page whose tab is hidden.
-    QRect TabRect(const TTabSheet* page) const;
-    QRect CloseButtonRect(const TTabSheet* page) const;
+    // The tab's rectangle, empty for a sheet whose tab is hidden.
+    QRect TabRect(const TTabSheet* sheet) const;
+    QRect CloseButtonRect(const TTabSheet* sheet) const;
 
     QSize sizeHint() const override;
 

@@ -8,9 +8,9 @@
 
 #include <optional>
 
-// The catalogue service page and the addresses of its five requests. Every
-// address is the service page followed by "?T=" and the operation; addresses
-// are ASCII, ready for the request line.
+// The catalogue service page and the addresses of its six requests: five
+// GETs and the list's POST. Every address is the service page followed by
+// "?T=" and the operation; addresses are ASCII, ready for the request line.
 
 // The service page the client was built for (VESZTA_SERVICE_PAGE_URL), unless
 // replaced through SetServicePageUrl.

@@ -1,6 +1,5 @@
 #include "Fm_search.h"
 
-#include "DelimitedText.h"
 #include "GridPrintout.h"
 #include "ResultTableModel.h"
 #include "SearchQuery.h"
@@ -9,6 +8,7 @@
 #include "app/MessageService.h"
 #include "net/ServiceAddress.h"
 #include "protocol/Service.h"
+#include "spreadsheet/DelimitedText.h"
 #include "spreadsheet/XlsxWriter.h"
 
 #include <QDateTime>

@@ -11,7 +11,8 @@
 
 // A search page's frame: the criteria in one row, the result grid below, and
 // a loading panel over the grid while a search runs. It prints its grid on
-// the default printer, and exports it as CSV or as the printout in PDF.
+// the default printer, and exports it as CSV, as an XLSX workbook or as the
+// printout in PDF.
 class TFrameSearch : public Page, public Ui::FrameSearch {
     Q_OBJECT
 

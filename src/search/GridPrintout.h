@@ -7,18 +7,11 @@ class QPdfWriter;
 class QPrinter;
 class ResultGrid;
 
-// The printout of a search page's grid: every cell, fixed ones included, in
-// the fonts the grid shows (the fixed row and column bold), with single
-// black borders, centred between margins of 5 mm, portrait, unscaled. Every
-// page carries the two title lines centred at the top, the print date and
-// time at the bottom left and the page number at the bottom right ("n/m",
-// or "n" alone on a single page). Each column is as wide as the widest text
-// it prints, in those fonts; a column wider than the printable width is
-// narrowed, its texts cut short with an ellipsis. The fixed row and the
-// fixed column are printed once. A table still wider than the paper is
-// printed in bands of columns, the bands of a run of rows one after the
-// other before the next run, so that a row's continuation is on the very
-// next page.
+// The printout of a search page's grid, a TablePrintout of it: every cell,
+// fixed ones included, in the fonts the grid shows (the fixed row and column
+// bold), with single black borders, centred between margins of 5 mm, the two
+// title lines at the top. The fixed row and the fixed column are printed
+// once.
 namespace GridPrintout {
 
 // "Drumlane 网址：" and the vendor's web address.

@@ -1,9 +1,9 @@
 #include "ResultGrid.h"
 
-#include "DelimitedText.h"
 #include "ResultTableModel.h"
 #include "app/Fonts.h"
 #include "protocol/Service.h"
+#include "spreadsheet/DelimitedText.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,5 +1,7 @@
 #include "RowOrder.h"
 
+#include "protocol/AsciiFold.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -17,11 +19,6 @@ namespace {
 
 bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
-}
-
-char16_t foldedAscii(QChar c) {
-    const char16_t u = c.unicode();
-    return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
 }
 
 // Where the run of digits starting at `from` ends.
@@ -100,7 +97,7 @@ private:
     void append(QStringView text) {
         for (qsizetype i = 0; i < text.size();) {
             if (!isAsciiDigit(text[i])) {
-                keys_.push_back(foldedAscii(text[i++]));
+                keys_.push_back(FoldedAscii(text[i++].unicode()));
                 continue;
             }
             const qsizetype end = digitsEnd(text, i);
@@ -219,8 +216,8 @@ int RowOrder::NaturalCompare(QStringView a, QStringView b) {
             j = endB;
             continue;
         }
-        const char16_t ca = foldedAscii(a[i]);
-        const char16_t cb = foldedAscii(b[j]);
+        const char16_t ca = FoldedAscii(a[i].unicode());
+        const char16_t cb = FoldedAscii(b[j].unicode());
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++i;

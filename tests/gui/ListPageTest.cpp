@@ -196,7 +196,7 @@ TEST_F(ListPage, AFileSavedByASpreadsheetProgramOpensIntoTheList) {
                && page->Model().entries().front().found;
     }));
     EXPECT_EQ(page->txList->toPlainText(),
-              u"品牌\t规格型号\t数量\nKorvin\t6205ZZ\t10\n\t6206 2RS\t2\n\n"_s);
+              u"品牌\t规格型号\t数量\nKorvin\t6205ZZ\t10\n\t6206 2RS\t2\n"_s);
     EXPECT_EQ(page->lbSummary->text(),
               u"文件 询价.csv（GB18030）：共 2 行，找到 2 行，未找到 0 行；已选定 1 行。"_s);
 

@@ -792,7 +792,7 @@ class PdfPrinter {
 public:
     PdfPrinter()
         : folder_(QString::fromLocal8Bit(getpwuid(geteuid())->pw_dir) + u"/PDF"_s)
-        , before_(folder_.entryList({u"*.pdf"_s}, QDir::Files)) {}
+        , before_(pdfs()) {}
     ~PdfPrinter() {
         if (!printed_.isEmpty())
             QFile::remove(printed_);
@@ -802,9 +802,11 @@ public:
         waitFor([&] {
             if (!cups_.log().contains("Job completed."))
                 return false;
-            for (const QString& name : folder_.entryList({u"*.pdf"_s}, QDir::Files)) {
-                if (!before_.contains(name))
-                    printed_ = folder_.filePath(name);
+            // cups-pdf names a file after the job's title and number, so a
+            // file an earlier run left is overwritten rather than added.
+            for (const auto& [path, written] : pdfs().asKeyValueRange()) {
+                if (before_.value(path) != written)
+                    printed_ = path;
             }
             return !printed_.isEmpty();
         });
@@ -812,9 +814,17 @@ public:
     }
 
 private:
+    // Each PDF's path and the time it was last written.
+    QHash<QString, QDateTime> pdfs() const {
+        QHash<QString, QDateTime> found;
+        for (const QFileInfo& pdf : folder_.entryInfoList({u"*.pdf"_s}, QDir::Files))
+            found.insert(pdf.filePath(), pdf.lastModified());
+        return found;
+    }
+
     const CupsProcess cups_;
     const QDir folder_;
-    const QStringList before_;
+    const QHash<QString, QDateTime> before_;
     QString printed_;
 };
 

@@ -2,7 +2,7 @@
 #include "protocol/GridStream.h"
 #include "protocol/GridTable.h"
 #include "protocol/Service.h"
-#include "search/DelimitedText.h"
+#include "spreadsheet/DelimitedText.h"
 #include "support/HttpFetch.h"
 #include "support/PeakMemory.h"
 #include "support/PostgresProcess.h"
