@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Serves the bearing catalogue at GET /Parvik.html?T=GetBrands | GetTypes | "
-        "GetSearchParam | Search... | Product&ID=...\n"
+        "GetSearchParam | Search... | Product&ID=..., and a list's lines POSTed to "
+        "/Parvik.html?T=FindList; /healthz and /metrics for the operator.\n"
         "SIGHUP makes a running server read its catalogue again; with PostgreSQL it does so "
         "by itself after every import."));
     parser.addHelpOption();

@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -50,6 +52,15 @@ void Application::Terminate() {
     // exit() rather than quit(): it also ends the loops of modal windows, and
     // does so before the main loop has ever run.
     exit(0);
+}
+
+void Application::Resume() {
+    terminated_ = false;
+    // Only the application's own loop clears what exit() left for the loops
+    // to come; it runs once, and says nothing of quitting.
+    const QSignalBlocker silent(this);
+    QTimer::singleShot(0, this, [] { exit(0); });
+    exec();
 }
 
 void Application::ShowException(const QString& text) {

@@ -28,6 +28,9 @@ public:
     // what is left of it.
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // Takes an end back: the event loops of the GUI thread run again. For
+    // tests that run start-up and then other parts in one process.
+    void Resume();
 
     // The standard error box: caption the title, error icon, the text with a
     // full stop after it.

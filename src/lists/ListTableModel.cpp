@@ -67,8 +67,10 @@ void ListTableModel::setFound(const QString& answer) {
     using namespace Protocol;
     // The service's captions head its columns.
     if (table.rowCount() > 0 && table.columnCount() >= ListColumnCount) {
-        for (int column = 0; column < ListColumnCount; ++column)
-            captions_[column] = table.cell(column, 0).toString();
+        for (int column = 0; column < ListColumnCount; ++column) {
+            if (const QString caption = table.cell(column, 0).toString(); !caption.isEmpty())
+                captions_[column] = caption;
+        }
     }
     for (int row = 1; row < table.rowCount(); ++row) {
         bool ok = false;
@@ -236,11 +238,18 @@ QString ListTableModel::statusOf(const Entry& entry) const {
     QString status;
     const int count = bestAnswers(entry);
     // How the products counted answer the line, but for the same designation.
-    static const QString HowFound[Protocol::MatchGradeCount] = {{},
-                                                                QStringLiteral("旧型号相同"),
-                                                                QStringLiteral("基本型号相同"),
-                                                                QStringLiteral("型号开头相同")};
-    const QString& how = count > 0 ? HowFound[int(entry.products.front().grade)] : QString();
+    // "开头相同" alone would not say what begins.
+    const auto howFound = [](Protocol::MatchGrade grade) {
+        switch (grade) {
+        case Protocol::MatchGrade::Same:
+            return QString();
+        case Protocol::MatchGrade::Begins:
+            return QStringLiteral("型号开头相同");
+        default:
+            return Protocol::MatchGradeTexts[int(grade)].toString();
+        }
+    };
+    const QString how = count > 0 ? howFound(entry.products.front().grade) : QString();
     if (count == 0)
         status = QStringLiteral("未找到");
     else if (count == 1)

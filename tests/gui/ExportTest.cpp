@@ -165,8 +165,8 @@ TEST_F(Exporting, FailedExportLeavesNothingBehindAndTellsTheUser) {
 TEST_F(Exporting, NothingToExportIsSaid) {
     FakeMessageService boxes;
     ASSERT_NO_FATAL_FAILURE(searchAndSelect(1));
-    Server slow({Server::stall()});
-    SetServicePageUrl(slow.url());
+    auto slow = std::make_unique<Server>(Server::Reply{Server::stall()});
+    SetServicePageUrl(slow->url());
     openSelectedProduct();
     const QString path = folder.filePath(u"sheet.pdf"_s);
     // Nothing to choose a file for: no dialog comes up.
@@ -182,6 +182,12 @@ TEST_F(Exporting, NothingToExportIsSaid) {
     EXPECT_EQ(boxes.boxes[1].text, u"数据加载未完成，暂时无法导出！"_s);
     EXPECT_EQ(boxes.boxes[2].text, u"目前无可用于导出的信息！"_s);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
+
+    // The sheet's request fails once its service is gone, and says so in
+    // this test rather than in the next.
+    slow.reset();
+    ASSERT_TRUE(waitFor([&] { return boxes.boxes.size() == 4u; }));
+    EXPECT_EQ(boxes.boxes[3].text, u"获取远程数据失败！"_s);
 }
 
 TEST_F(Exporting, GridWithoutTextIsNoFile) {

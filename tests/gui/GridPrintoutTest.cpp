@@ -5,7 +5,7 @@
 #include "search/ResultGrid.h"
 #include "search/ResultTableModel.h"
 #include "support/QtPrinters.h"
-#include "support/ServerProcess.h"
+#include "support/RecordedService.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -209,10 +209,9 @@ namespace {
 // A result of the sample catalogue, as a search page's grid shows it.
 class SampleResultPrintout : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
-    }
+    static void SetUpTestSuite() { server = std::make_unique<RecordedService>(); }
     static void TearDownTestSuite() { server.reset(); }
+    void TearDown() override { ExpectEveryAnswerRecorded(*server); }
 
     std::unique_ptr<ResultGrid> searched(const QByteArray& criteria) {
         auto grid = std::make_unique<ResultGrid>();
@@ -244,7 +243,7 @@ protected:
         return -1;
     }
 
-    static inline std::unique_ptr<ServerProcess> server;
+    static inline std::unique_ptr<RecordedService> server;
 };
 
 TEST_F(SampleResultPrintout, EveryRowIsPrintedWholeWithEveryColumn) {

@@ -8,6 +8,7 @@
 #include "protocol/GridTable.h"
 #include "support/FakeMessageService.h"
 #include "support/PythonRun.h"
+#include "support/ScriptedServer.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -20,6 +21,7 @@
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
+using Server = ScriptedServer;
 
 namespace {
 
@@ -334,6 +336,39 @@ QString listAnswer(const std::vector<std::array<QString, 4>>& rows) {
         table.setCell(Protocol::ListDesignation, at, designation);
     }
     return GridStream::Write(table);
+}
+
+TEST_F(ListPage, ItsColumnsAreHeadedAsTheServiceHeadsThem) {
+    // A service that heads its columns in words of its own.
+    const QStringList captions = {u"行"_s,   u"匹配"_s, u"编号"_s, u"规格"_s, u"厂家型号"_s,
+                                  u"厂家"_s, u"类别"_s, u"d"_s,    u"D"_s,    u"B"_s,
+                                  u"Cr"_s,   u"C0r"_s,  u"n"_s,    u"说明"_s};
+    GridTable table;
+    GridStream::Read(listAnswer({{u"1"_s, u"exact"_s, u"Korvin"_s, u"6205"_s}}), table);
+    for (int column = 0; column < Protocol::ListColumnCount; ++column)
+        table.setCell(column, 0, captions[column]);
+    Server service([&](const QByteArray&, int) {
+        return Server::Reply{Server::send(
+            Server::response("HTTP/1.1 200 OK", "Content-Type: text/plain; charset=utf-8\r\n",
+                             GridStream::Write(table).toUtf8()))};
+    });
+    SetServicePageUrl(service.url());
+    TFrameList* page = openList();
+    ASSERT_NO_FATAL_FAILURE(find(page, u"6205 Korvin"_s));
+
+    const QAbstractItemModel& model = *page->ListGrid->model();
+    const auto header = [&](ListTableModel::Column column) {
+        return model.headerData(column, Qt::Horizontal).toString();
+    };
+    EXPECT_EQ(header(ListTableModel::Brand), u"厂家"_s);
+    EXPECT_EQ(header(ListTableModel::Designation), u"规格"_s);
+    EXPECT_EQ(header(ListTableModel::BrandDesignation), u"厂家型号"_s);
+    EXPECT_EQ(header(ListTableModel::Type), u"类别"_s);
+    EXPECT_EQ(header(ListTableModel::Bore), u"d"_s);
+    EXPECT_EQ(header(ListTableModel::LimitingSpeed), u"n"_s);
+    // The page's own columns keep their words.
+    EXPECT_EQ(header(ListTableModel::Text), u"清单内容"_s);
+    EXPECT_EQ(header(ListTableModel::Chosen), u"选用"_s);
 }
 
 TEST(ListModel, OnlyTheBestAnswersOfALineAreCountedAndChosen) {

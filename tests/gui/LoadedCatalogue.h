@@ -11,7 +11,7 @@
 #include <QTest>
 
 // The catalogue store as a successful start-up leaves it, filled from the
-// service page in use.
+// service page in use, a recorded service's for page tests.
 struct LoadedCatalogue {
     CatalogueStore store;
     CodeList brands;

@@ -5,7 +5,7 @@
 #include "mainwin/PageControl.h"
 #include "product/Fm_product.h"
 #include "search/Fm_search.h"
-#include "support/ServerProcess.h"
+#include "support/RecordedService.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -14,13 +14,11 @@
 
 #include <memory>
 
-// A shown main window on a catalogue loaded from catalogue-server, which
-// runs for the whole suite; tests may point the requests elsewhere.
+// A shown main window on the sample catalogue's recorded answers; tests may
+// point the requests elsewhere.
 class MainWindowFixture : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--quiet")});
-    }
+    static void SetUpTestSuite() { server = std::make_unique<RecordedService>(); }
     static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override {
@@ -33,6 +31,7 @@ protected:
     void TearDown() override {
         window.reset();
         catalogue.reset();
+        ExpectEveryAnswerRecorded(*server);
     }
 
     TPageControl& pages() const { return *window->PageControl; }
@@ -79,7 +78,7 @@ protected:
         return text;
     }
 
-    static inline std::unique_ptr<ServerProcess> server;
+    static inline std::unique_ptr<RecordedService> server;
     std::unique_ptr<LoadedCatalogue> catalogue;
     std::unique_ptr<TFormMain> window;
 };

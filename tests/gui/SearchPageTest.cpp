@@ -4,8 +4,8 @@
 #include "search/ResultTableModel.h"
 #include "support/FakeMessageService.h"
 #include "support/QtPrinters.h"
+#include "support/RecordedService.h"
 #include "support/ScriptedServer.h"
-#include "support/ServerProcess.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,20 +26,18 @@ using Server = ScriptedServer;
 
 namespace {
 
-// Search pages against the real catalogue-server for their lists; each test
-// points the searches at the service it needs.
+// Search pages on the sample catalogue's recorded answers; each test points
+// the searches at the service it needs.
 class SearchPage : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        catalogueServer = std::make_unique<ServerProcess>(QStringList{u"--quiet"_s});
-        SetServicePageUrl(catalogueServer->pageUrl());
-    }
-    static void TearDownTestSuite() { catalogueServer.reset(); }
+    static void SetUpTestSuite() { catalogueService = std::make_unique<RecordedService>(); }
+    static void TearDownTestSuite() { catalogueService.reset(); }
 
     void SetUp() override {
-        SetServicePageUrl(catalogueServer->pageUrl());
+        SetServicePageUrl(catalogueService->pageUrl());
         catalogue = std::make_unique<LoadedCatalogue>();
     }
+    void TearDown() override { ExpectEveryAnswerRecorded(*catalogueService); }
 
     std::unique_ptr<TFrameSearch> newPage() {
         auto page = std::make_unique<TFrameSearch>(Catalogue::Of(catalogue->store));
@@ -62,7 +60,7 @@ protected:
             Server::send(Server::response("HTTP/1.1 200 OK", "", "3,2\r\n2,1," + model + "\r\n"))};
     }
 
-    static inline std::unique_ptr<ServerProcess> catalogueServer;
+    static inline std::unique_ptr<RecordedService> catalogueService;
     std::unique_ptr<LoadedCatalogue> catalogue;
 };
 

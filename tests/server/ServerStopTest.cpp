@@ -80,8 +80,10 @@ TEST(ServerStop, DrainsWhatHasComeAndClosesIdleConnections) {
 TEST(ServerStop, EndsAtTheDrainLimitOrASecondSignal) {
     for (const bool again : {false, true}) {
         SCOPED_TRACE(again ? "second signal" : "drain limit");
-        ServerProcess server(
-            {u"--quiet"_s, u"--generate"_s, u"100000"_s, u"--drain-seconds"_s, u"2"_s});
+        // A second signal ends the drain long before a limit no loaded
+        // machine reaches; the limit itself is short.
+        ServerProcess server({u"--quiet"_s, u"--generate"_s, u"100000"_s, u"--drain-seconds"_s,
+                              again ? u"120"_s : u"2"_s});
         ASSERT_TRUE(server.started()) << server.banner().toStdString();
         RawConnection stalled(server.port(), 64 * 1024);
         stalled.send(get(WholeCatalogue));
@@ -99,7 +101,7 @@ TEST(ServerStop, EndsAtTheDrainLimitOrASecondSignal) {
         }
         EXPECT_EQ(server.exitCode(), 0);
         if (again)
-            EXPECT_LT(clock.elapsed(), 1500);
+            EXPECT_LT(clock.elapsed(), 60000);
         else
             EXPECT_GE(clock.elapsed(), 1900);
         EXPECT_EQ(server.errorOutput().contains("connection(s) cut"), !again)

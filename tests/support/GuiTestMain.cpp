@@ -14,10 +14,19 @@ void quietFades(QtMsgType type, const QMessageLogContext& context, const QString
     qt_message_output(type, context, message);
 }
 
+// Each test starts on the application as a fresh one is: a test that ended
+// the program leaves it running again.
+class FreshApplication : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        if (Application::instance()->Terminated())
+            Application::instance()->Resume();
+    }
+};
+
 } // namespace
 
-// GUI tests run on the client's own application object. Each test runs in a
-// process of its own under CTest, since a test may ask the application to end.
+// GUI tests run on the client's own application object; under CTest each
+// test runs in a process of its own, and all in one process pass as well.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Off-screen unless a display is asked for, so that listing the tests
@@ -31,5 +40,6 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     app.Title = Application::DefaultTitle;
     testing::AddGlobalTestEnvironment(new EndWorkers);
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshApplication);
     return RUN_ALL_TESTS();
 }

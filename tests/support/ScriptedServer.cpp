@@ -96,12 +96,28 @@ void ScriptedServer::acceptLoop() {
 
 void ScriptedServer::serve(int socket, int connection) {
     QByteArray request;
-    while (!request.contains("\r\n\r\n") && waitReadable(socket)) {
+    const auto receive = [&] {
         char buffer[4096];
-        const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-        if (got <= 0)
-            break;
-        request.append(buffer, got);
+        const ssize_t got = waitReadable(socket) ? ::recv(socket, buffer, sizeof buffer, 0) : 0;
+        if (got > 0)
+            request.append(buffer, got);
+        return got > 0;
+    };
+    while (!request.contains("\r\n\r\n") && receive()) {
+    }
+    // A posted body is read whole, after a 100 Continue when it waits for one.
+    const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+    const QByteArray head = request.left(headEnd).toLower();
+    const qsizetype length = head.indexOf("\r\ncontent-length:");
+    if (headEnd > 3 && length >= 0) {
+        const qsizetype bodySize =
+            head.mid(length + 17, head.indexOf('\r', length + 2) - length - 17)
+                .trimmed()
+                .toLongLong();
+        if (head.contains("\r\nexpect: 100-continue"))
+            ::send(socket, "HTTP/1.1 100 Continue\r\n\r\n", 25, MSG_NOSIGNAL);
+        while (request.size() < headEnd + bodySize && receive()) {
+        }
     }
     {
         const std::lock_guard lock(mutex_);

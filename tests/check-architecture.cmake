@@ -1,0 +1,18 @@
+# Fails when docs/architecture.md leaves a folder of src/, server/ or tests/
+# unnamed: the newcomer's map must cover the tree.
+file(READ "${ROOT}/docs/architecture.md" map)
+set(missing "")
+foreach(root src server tests)
+    file(GLOB entries LIST_DIRECTORIES true RELATIVE "${ROOT}/${root}" "${ROOT}/${root}/*")
+    foreach(entry IN LISTS entries)
+        if(IS_DIRECTORY "${ROOT}/${root}/${entry}")
+            string(FIND "${map}" "${entry}/" at)
+            if(at EQUAL -1)
+                list(APPEND missing "${root}/${entry}/")
+            endif()
+        endif()
+    endforeach()
+endforeach()
+if(missing)
+    message(FATAL_ERROR "docs/architecture.md does not name: ${missing}")
+endif()
