@@ -1,6 +1,7 @@
 #include "CatalogueChange.h"
 
 #include "model/NumberText.h"
+#include "model/QuotedText.h"
 
 #include <QHash>
 #include <QSet>
@@ -10,8 +11,9 @@
 
 namespace {
 
+// A field whole, as the catalogue holds it.
 std::string quoted(const QString& text) {
-    return '"' + text.toStdString() + '"';
+    return QuotedText(text, text.size()).toStdString();
 }
 
 std::string number(double value) {

@@ -1,6 +1,7 @@
 #include "CatalogueCsv.h"
 
 #include "model/NumberText.h"
+#include "model/QuotedText.h"
 #include "protocol/AsciiFold.h"
 #include "spreadsheet/DelimitedText.h"
 #include "spreadsheet/TextFile.h"
@@ -185,10 +186,10 @@ Column columnNamed(const HeaderName& name) {
     return Ignored;
 }
 
-// What a message quotes of a cell: enough to find it.
+// What a message quotes of a cell: enough to find it, and no raw control
+// character.
 std::string quoted(const QString& text) {
-    constexpr qsizetype Shown = 40;
-    return '"' + (text.size() > Shown ? text.left(Shown) + u'…' : text).toStdString() + '"';
+    return QuotedText(text).toStdString();
 }
 
 std::optional<QString> decoded(const std::string& bytes) {

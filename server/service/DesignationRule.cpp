@@ -1,5 +1,6 @@
 #include "DesignationRule.h"
 
+#include "model/QuotedText.h"
 #include "protocol/AsciiFold.h"
 
 #include <QRegularExpression>
@@ -112,23 +113,6 @@ QString upper(std::u16string_view text) {
     return QStringView(text.data(), qsizetype(text.size())).toString().toUpper();
 }
 
-// `text` in quotes as a message shows it: control characters as escapes, so
-// that a file's bytes never reach the terminal raw, and a long text cut.
-QString quoted(QStringView text) {
-    constexpr qsizetype Shown = 40;
-    QString shown;
-    for (const QChar c : text.first(std::min(text.size(), Shown))) {
-        const char16_t unit = c.unicode();
-        if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0))
-            shown += u"\\x%1"_s.arg(int(unit), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    if (text.size() > Shown)
-        shown += u'…';
-    return u'"' + shown + u'"';
-}
-
 // Why `spelling` (lower case) can be no suffix's spelling; empty when it can.
 QString whyNoSpelling(std::u16string_view spelling) {
     if (!std::all_of(spelling.begin(), spelling.end(),
@@ -171,7 +155,7 @@ void forEachLine(QByteArrayView file, std::vector<SuffixTable::Problem>& problem
             continue;
         if (content.startsWith(u'@')) {
             if (content.compare(u"@replace", Qt::CaseInsensitive) != 0)
-                problems.push_back({number, u"unknown directive "_s + quoted(content)});
+                problems.push_back({number, u"unknown directive "_s + QuotedText(content)});
             else if (anyLine)
                 problems.push_back({number, u"@replace comes before the first "_s + what});
             else
@@ -217,11 +201,11 @@ std::vector<SuffixTable::Problem> SuffixTable::Read(QByteArrayView file) {
             for (const QString& spelling : spellings) {
                 const std::u16string lower = lowered(spelling);
                 if (const QString wrong = whyNoSpelling(lower); !wrong.isEmpty())
-                    problems.push_back({number, quoted(spelling) + wrong});
+                    problems.push_back({number, QuotedText(spelling) + wrong});
                 else if (const auto [at, added] = listedOn.emplace(lower, number); !added)
                     problems.push_back(
-                        {number,
-                         quoted(spelling) + u" is listed on line %1 already"_s.arg(at->second)});
+                        {number, QuotedText(spelling)
+                                     + u" is listed on line %1 already"_s.arg(at->second)});
                 else
                     suffix.spellings.push_back(lower);
             }
@@ -245,9 +229,10 @@ QString SuffixTable::add(Line suffix, std::vector<Line>& lines, LineOf& lineOf) 
         if (line == lineOf.end() || line->second == known)
             continue;
         if (known)
-            return quoted(upper(*knownBy)) + u" is a spelling of "_s
-                   + upper(lines[*known].spellings.front()) + u" and "_s + quoted(upper(spelling))
-                   + u" of "_s + upper(lines[line->second].spellings.front())
+            return QuotedText(upper(*knownBy)) + u" is a spelling of "_s
+                   + upper(lines[*known].spellings.front()) + u" and "_s
+                   + QuotedText(upper(spelling)) + u" of "_s
+                   + upper(lines[line->second].spellings.front())
                    + u"; a line lists one suffix's spellings"_s;
         known = line->second;
         knownBy = &spelling;
@@ -325,15 +310,15 @@ std::vector<SuffixTable::Problem> SeriesTable::Read(QByteArrayView file) {
                 if (digits.size() > MaxSeriesSpelling
                     || !std::all_of(digits.begin(), digits.end(), isDigit))
                     problems.push_back(
-                        {number, quoted(spelling) + u": a series is one to four digits"_s});
+                        {number, QuotedText(spelling) + u": a series is one to four digits"_s});
                 else
                     series.push_back(digits);
             }
             for (std::size_t i = 1; i < series.size(); ++i) {
                 if (!lineOf.emplace(series[i], lines.size()).second)
-                    problems.push_back(
-                        {number, quoted(QStringView(series[i].data(), qsizetype(series[i].size())))
-                                     + u" spells a series already"_s});
+                    problems.push_back({number, QuotedText(QStringView(series[i].data(),
+                                                                       qsizetype(series[i].size())))
+                                                    + u" spells a series already"_s});
             }
             lines.push_back(std::move(series));
         });
