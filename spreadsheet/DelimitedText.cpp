@@ -103,14 +103,24 @@ QChar SeparatorOf(QStringView line) {
     return {};
 }
 
-QString Line(const QStringList& cells, QChar separator) {
-    QByteArray line;
+namespace {
+
+// A row as a line of UTF-8, ending in CR LF, appended to `out`.
+void appendLine(QByteArray& out, const QStringList& cells, char separator) {
     for (qsizetype index = 0; index < cells.size(); ++index) {
         if (index > 0)
-            line += separator.toLatin1();
-        AppendCell(line, cells[index].toUtf8(), separator.toLatin1());
+            out += separator;
+        AppendCell(out, cells[index].toUtf8(), separator);
     }
-    return QString::fromUtf8(line) + QStringLiteral("\r\n");
+    out += "\r\n";
+}
+
+} // namespace
+
+QString Line(const QStringList& cells, QChar separator) {
+    QByteArray line;
+    appendLine(line, cells, separator.toLatin1());
+    return QString::fromUtf8(line);
 }
 
 void AppendCell(QByteArray& out, QByteArrayView cell, char separator) {
@@ -131,10 +141,10 @@ void AppendCell(QByteArray& out, QByteArrayView cell, char separator) {
 }
 
 QByteArray Csv(const QList<QStringList>& rows) {
-    QString text;
+    QByteArray csv = QByteArrayLiteral("\xEF\xBB\xBF");
     for (const QStringList& row : rows)
-        text += Line(row, u',');
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+        appendLine(csv, row, ',');
+    return csv;
 }
 
 } // namespace DelimitedText
